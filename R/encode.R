@@ -1,0 +1,67 @@
+#' Convert an R value to TOON text
+#'
+#' Scalars become bare values, atomic vectors `[n]:` lists of items, named
+#' lists objects, unnamed lists list arrays, data frames tabular arrays, and
+#' dates, date-times and factors quoted text.
+#'
+#' @param x An R value.
+#' @param pretty Write line breaks and indentation (`TRUE`) or the compact
+#'   form with neither (`FALSE`).
+#' @param indent Spaces per indentation step.
+#' @param strict Refuse `NaN`, `NA_real_` and infinite doubles (`TRUE`), or
+#'   write them as `null` (`FALSE`).
+#' @return A length-one character vector of class `"toon"`.
+#' @seealso [from_toon()] to read it back, [write_toon()] to write a file.
+#' @examples
+#' to_toon(list(id = 7L, tags = c("a", "b"), score = 1.5))
+#' to_toon(c(1, 2.5), pretty = FALSE)
+#' @export
+to_toon <- function(x, pretty = TRUE, indent = 2L, strict = TRUE) {
+  check_flag(pretty)
+  indent <- check_whole(indent, min = 0)
+  check_flag(strict)
+  .Call(C_to_toon, x, pretty, indent, strict)
+}
+
+#' Methods for TOON text
+#'
+#' `print()` writes the text as it is, adding one final line feed only when
+#' the text lacks one; `format()` gives its lines; `as.character()` drops the
+#' class.
+#'
+#' @param x A `"toon"` object, as returned by [to_toon()].
+#' @param ... Ignored.
+#' @return `print()` returns `x` invisibly; `format()` a character vector of
+#'   lines; `as.character()` a plain length-one character vector.
+#' @examples
+#' x <- to_toon(list(a = 1L, b = "x"))
+#' print(x)
+#' format(x)
+#' as.character(x)
+#' @name toon-methods
+NULL
+
+#' @rdname toon-methods
+#' @export
+print.toon <- function(x, ...) {
+  text <- as.character(x)
+  if (length(text) == 1L && !is.na(text)) {
+    cat(text)
+    if (!endsWith(text, "\n")) cat("\n")
+  }
+  invisible(x)
+}
+
+#' @rdname toon-methods
+#' @export
+format.toon <- function(x, ...) {
+  text <- as.character(x)
+  if (length(text) != 1L || is.na(text) || !nzchar(text)) return(character())
+  strsplit(text, "\n", fixed = TRUE)[[1L]]
+}
+
+#' @rdname toon-methods
+#' @export
+as.character.toon <- function(x, ...) {
+  as.vector(unclass(x), "character")
+}

@@ -1,0 +1,54 @@
+# Argument checks shared by the wrappers. Each names the argument in its
+# message so that the user knows what to fix.
+
+describe <- function(x) {
+  if (is.null(x)) return("NULL")
+  if (length(x) != 1L) return(sprintf("a %s vector of length %d", typeof(x), length(x)))
+  if (is.character(x) && !is.na(x)) return(sprintf('"%s"', x))
+  if (is.atomic(x)) return(format(x))
+  sprintf("a %s", typeof(x))
+}
+
+check_flag <- function(x, arg = deparse(substitute(x))) {
+  if (!is.logical(x) || length(x) != 1L || is.na(x)) {
+    stop(sprintf("`%s` must be TRUE or FALSE, not %s", arg, describe(x)), call. = FALSE)
+  }
+  x
+}
+
+check_whole <- function(x, arg = deparse(substitute(x)), min = -Inf) {
+  ok <- is.numeric(x) && length(x) == 1L && !is.na(x) && is.finite(x) &&
+    x == trunc(x) && abs(x) <= .Machine$integer.max && x >= min
+  if (!ok) {
+    what <- if (min >= 0) "a single non-negative whole number" else "a single whole number"
+    stop(sprintf("`%s` must be %s, not %s", arg, what, describe(x)), call. = FALSE)
+  }
+  as.integer(x)
+}
+
+check_string <- function(x, arg = deparse(substitute(x))) {
+  if (!is.character(x) || length(x) != 1L || is.na(x)) {
+    stop(sprintf("`%s` must be a single string, not %s", arg, describe(x)), call. = FALSE)
+  }
+  x
+}
+
+# A path to write to: "~" expanded, the directory left for the routine to judge.
+check_output_path <- function(x, arg = deparse(substitute(x))) {
+  check_string(x, arg)
+  if (!nzchar(x)) stop(sprintf("`%s` must not be empty", arg), call. = FALSE)
+  path.expand(x)
+}
+
+# A file to read: must exist and not be a directory.
+check_input_file <- function(x, arg = deparse(substitute(x))) {
+  check_string(x, arg)
+  path <- path.expand(x)
+  if (!file.exists(path)) {
+    stop(sprintf("`%s` does not exist: %s", arg, x), call. = FALSE)
+  }
+  if (dir.exists(path)) {
+    stop(sprintf("`%s` is a directory, not a file: %s", arg, x), call. = FALSE)
+  }
+  path
+}

@@ -1,0 +1,28 @@
+// Entry point: registers the routines and forbids lookup of anything else,
+// so R code must call them through their registered symbols.
+
+#include "boundary/r.h"
+#include "boundary/routines.h"
+#include "boundary/unwind.h"
+
+namespace {
+
+// Through void (*)(void), the one function type every pointer may pass.
+template <typename F>
+DL_FUNC routine(F* fn) {
+  return reinterpret_cast<DL_FUNC>(reinterpret_cast<void (*)(void)>(fn));
+}
+
+const R_CallMethodDef kRoutines[] = {
+    {"C_to_toon", routine(&C_to_toon), 4},
+    {nullptr, nullptr, 0},
+};
+
+}  // namespace
+
+extern "C" void R_init_wrenfold(DllInfo* dll) {
+  R_registerRoutines(dll, nullptr, kRoutines, nullptr, nullptr);
+  R_useDynamicSymbols(dll, FALSE);
+  R_forceSymbols(dll, TRUE);
+  wrenfold::init_unwind_token();
+}

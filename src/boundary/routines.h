@@ -1,0 +1,8 @@
+#pragma once
+// The .Call routines of the module, registered by R_init_wrenfold.
+
+#include "boundary/r.h"
+
+extern "C" {
+SEXP C_to_toon(SEXP x, SEXP pretty, SEXP indent, SEXP strict);
+}

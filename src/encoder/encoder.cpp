@@ -1,0 +1,697 @@
+#include "encoder/encoder.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "boundary/unwind.h"
+#include "parser/parse_error.h"
+
+namespace wrenfold {
+
+namespace {
+
+constexpr std::size_t kInitialCapacity = 1048576;
+
+// Plain vectors are read straight through their data pointers; an ALTREP
+// vector may have to be materialised first, which allocates and can jump.
+const int* int_data(SEXP x) {
+  if (!ALTREP(x)) return TYPEOF(x) == LGLSXP ? LOGICAL(x) : INTEGER(x);
+  return unwind_protect([&]() -> const int* {
+    return TYPEOF(x) == LGLSXP ? LOGICAL(x) : INTEGER(x);
+  });
+}
+
+const double* real_data(SEXP x) {
+  if (!ALTREP(x)) return REAL(x);
+  return unwind_protect([&]() -> const double* { return REAL(x); });
+}
+
+const SEXP* string_data(SEXP x) {
+  if (!ALTREP(x)) return STRING_PTR_RO(x);
+  return unwind_protect([&] { return STRING_PTR_RO(x); });
+}
+
+SEXP list_elt(SEXP x, R_xlen_t i) {
+  if (!ALTREP(x)) return VECTOR_ELT(x, i);
+  return unwind_protect([&] { return VECTOR_ELT(x, i); });
+}
+
+bool is_atomic_type(int type) {
+  return type == LGLSXP || type == INTSXP || type == REALSXP || type == CPLXSXP ||
+         type == STRSXP || type == RAWSXP;
+}
+
+// A value kept alive across several R calls; released when the owner goes.
+class Preserved {
+ public:
+  Preserved() = default;
+  Preserved(const Preserved&) = delete;
+  Preserved& operator=(const Preserved&) = delete;
+  ~Preserved() {
+    if (value_ != nullptr) R_ReleaseObject(value_);
+  }
+  // Coerces `x` to character and keeps the result.
+  SEXP keep_as_character(SEXP x) {
+    value_ = unwind_protect([&] {
+      SEXP coerced = PROTECT(Rf_coerceVector(x, STRSXP));
+      R_PreserveObject(coerced);
+      UNPROTECT(1);
+      return coerced;
+    });
+    return value_;
+  }
+
+ private:
+  SEXP value_ = nullptr;
+};
+
+// The levels of a factor as a character vector, or NULL when they cannot be
+// read as text (then every element is written as null).
+SEXP character_levels(SEXP x, Preserved& holder) {
+  SEXP levels = Rf_getAttrib(x, R_LevelsSymbol);
+  if (TYPEOF(levels) == STRSXP) return levels;
+  if (is_atomic_type(TYPEOF(levels))) return holder.keep_as_character(levels);
+  return R_NilValue;
+}
+
+[[noreturn]] void depth_exceeded() {
+  throw ParseError("Maximum nesting depth exceeded", 0, 0, "", "");
+}
+
+struct Civil {
+  std::int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+// Proleptic Gregorian date of a day number counted from 1970-01-01, computed
+// on 400-year eras so that it is exact for every representable day.
+Civil civil_from_days(std::int64_t days) {
+  std::int64_t z = days + 719468;
+  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  unsigned doe = static_cast<unsigned>(z - era * 146097);
+  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  unsigned mp = (5 * doy + 2) / 153;
+  unsigned day = doy - (153 * mp + 2) / 5 + 1;
+  unsigned month = mp < 10 ? mp + 3 : mp - 9;
+  std::int64_t year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
+  return Civil{year, month, day};
+}
+
+char* put_digits(char* out, std::int64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return out + width;
+}
+
+// Day numbers of 0000-01-01 and 9999-12-31.
+constexpr double kFirstDay = -719528.0;
+constexpr double kLastDay = 2932896.0;
+// Seconds of 0000-01-01T00:00:00Z and 9999-12-31T23:59:59Z.
+constexpr double kFirstSecond = -62167219200.0;
+constexpr double kLastSecond = 253402300799.0;
+
+// "\"YYYY-MM-DD\"", or nothing (size 0) outside the range.
+std::size_t date_text(double x, char* out) {
+  if (!std::isfinite(x)) return 0;
+  double days = std::trunc(x);
+  if (days < kFirstDay || days > kLastDay) return 0;
+  Civil c = civil_from_days(static_cast<std::int64_t>(days));
+  char* p = out;
+  *p++ = '"';
+  p = put_digits(p, c.year, 4);
+  *p++ = '-';
+  p = put_digits(p, c.month, 2);
+  *p++ = '-';
+  p = put_digits(p, c.day, 2);
+  *p++ = '"';
+  return static_cast<std::size_t>(p - out);
+}
+
+// "\"YYYY-MM-DDTHH:MM:SSZ\"" in UTC, or nothing outside the range.
+std::size_t posixct_text(double x, char* out) {
+  if (!std::isfinite(x)) return 0;
+  double whole = std::trunc(x);
+  if (whole < kFirstSecond || whole > kLastSecond) return 0;
+  std::int64_t s = static_cast<std::int64_t>(whole);
+  std::int64_t days = (s >= 0 ? s : s - 86399) / 86400;
+  std::int64_t of_day = s - days * 86400;
+  Civil c = civil_from_days(days);
+  char* p = out;
+  *p++ = '"';
+  p = put_digits(p, c.year, 4);
+  *p++ = '-';
+  p = put_digits(p, c.month, 2);
+  *p++ = '-';
+  p = put_digits(p, c.day, 2);
+  *p++ = 'T';
+  p = put_digits(p, of_day / 3600, 2);
+  *p++ = ':';
+  p = put_digits(p, of_day / 60 % 60, 2);
+  *p++ = ':';
+  p = put_digits(p, of_day % 60, 2);
+  *p++ = 'Z';
+  *p++ = '"';
+  return static_cast<std::size_t>(p - out);
+}
+
+// Date and POSIXct values may be stored as integers (R's NA then means NA).
+double numeric_elt(SEXP x, const void* data, R_xlen_t i) {
+  if (TYPEOF(x) == INTSXP) {
+    int v = static_cast<const int*>(data)[i];
+    return v == NA_INTEGER ? NA_REAL : static_cast<double>(v);
+  }
+  return static_cast<const double*>(data)[i];
+}
+
+const void* numeric_data(SEXP x) {
+  return TYPEOF(x) == INTSXP ? static_cast<const void*>(int_data(x))
+                             : static_cast<const void*>(real_data(x));
+}
+
+// %.17g as the C locale gives it, whatever LC_NUMERIC says; with
+// `add_point_zero`, ".0" marks a whole number as a double. `out` holds 40.
+std::size_t g17_text(double x, bool add_point_zero, char* out) {
+  char* end = std::to_chars(out, out + 40, x, std::chars_format::general, 17).ptr;
+  std::size_t size = static_cast<std::size_t>(end - out);
+  if (add_point_zero && std::memchr(out, '.', size) == nullptr &&
+      std::memchr(out, 'e', size) == nullptr) {
+    *end++ = '.';
+    *end++ = '0';
+    size += 2;
+  }
+  return size;
+}
+
+bool key_needs_quotes(std::string_view key) {
+  if (key.empty() || key.front() == '\t') return true;
+  for (char c : key) {
+    // Line breaks would start a new key line of their own.
+    if (c == ':' || c == ' ' || c == '"' || c == '\n' || c == '\r') return true;
+  }
+  return false;
+}
+
+bool less_unsigned(std::string_view a, std::string_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+  return c != 0 ? c < 0 : a.size() < b.size();
+}
+
+}  // namespace
+
+std::string_view char_utf8(SEXP charsxp) {
+  if (Rf_getCharCE(charsxp) == CE_LATIN1) {
+    const char* translated = unwind_protect([&] { return Rf_translateCharUTF8(charsxp); });
+    return std::string_view(translated);
+  }
+  return std::string_view(R_CHAR(charsxp), static_cast<std::size_t>(LENGTH(charsxp)));
+}
+
+Encoder::Encoder(const EncodeOptions& options_) : options(options_), buffer(kInitialCapacity) {}
+
+std::string Encoder::encode(SEXP x) { return std::string(encode_to_view(x)); }
+
+std::string_view Encoder::encode_to_view(SEXP x) {
+  buffer.clear();
+  encode_value(x, 0);
+  return buffer.view();
+}
+
+std::string Encoder::encode_dataframe(SEXP df, bool /*flag: one layout for both*/) {
+  return std::string(encode_dataframe_to_view(df));
+}
+
+std::string_view Encoder::encode_dataframe_to_view(SEXP df) {
+  if (TYPEOF(df) != VECSXP) throw std::invalid_argument("data frame must be a list");
+  buffer.clear();
+  encode_dataframe_tabular(df, 0);
+  return buffer.view();
+}
+
+void Encoder::encode_value(SEXP x, int depth) {
+  if (depth > kMaxDepth) depth_exceeded();
+  if (x == R_NilValue) {
+    encode_null();
+    return;
+  }
+  int type = TYPEOF(x);
+  if (OBJECT(x)) {
+    // A value classed "data.frame", "Date" or "POSIXct" whose storage cannot
+    // be one goes on through the type dispatch below.
+    bool numeric = type == REALSXP || type == INTSXP;
+    if (type == VECSXP && Rf_inherits(x, "data.frame")) {
+      encode_dataframe_tabular(x, depth);
+      return;
+    }
+    if (numeric && Rf_inherits(x, "Date")) {
+      encode_date(x, depth);
+      return;
+    }
+    if (numeric && Rf_inherits(x, "POSIXct")) {
+      encode_posixct(x, depth);
+      return;
+    }
+  }
+  switch (type) {
+    case LGLSXP:
+      encode_logical(x);
+      break;
+    case INTSXP:
+      if (ATTRIB(x) != R_NilValue && Rf_getAttrib(x, R_LevelsSymbol) != R_NilValue) {
+        encode_factor(x, depth);
+      } else {
+        encode_integer(x);
+      }
+      break;
+    case REALSXP:
+      encode_double(x);
+      break;
+    case STRSXP:
+      encode_string(x);
+      break;
+    case VECSXP:
+      encode_list(x, depth);
+      break;
+    default:
+      encode_null();
+      break;
+  }
+}
+
+void Encoder::write_steps(std::int64_t level) {
+  if (!options.pretty || level <= 0 || options.indent <= 0) return;
+  buffer.append_repeat(' ', static_cast<std::size_t>(level * options.indent));
+}
+
+void Encoder::write_indent(int level) { write_steps(level); }
+
+void Encoder::write_newline() {
+  if (options.pretty) buffer.append_char('\n');
+}
+
+void Encoder::write_string(const char* text) { buffer.append(text, std::strlen(text)); }
+
+void Encoder::write_escaped_string(const char* text) {
+  buffer.append_escaped_string(std::string_view(text));
+}
+
+void Encoder::check_special_double(double x) {
+  if (!options.strict) return;
+  if (std::isnan(x)) throw ParseError("NaN values not allowed in strict mode", 0, 0, "", "");
+  if (std::fabs(x) > DBL_MAX) {
+    throw ParseError("Inf/-Inf values not allowed in strict mode", 0, 0, "", "");
+  }
+}
+
+void Encoder::encode_null() { buffer.append(std::string_view("null")); }
+
+void Encoder::append_int(int value) {
+  char text[16];
+  auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  buffer.append(text, static_cast<std::size_t>(end - text));
+}
+
+void Encoder::append_double_g17(double x, bool add_point_zero) {
+  if (!std::isfinite(x)) {
+    check_special_double(x);
+    encode_null();
+    return;
+  }
+  char text[40];
+  buffer.append(text, g17_text(x, add_point_zero, text));
+}
+
+std::string Encoder::format_double(double x) {
+  if (!std::isfinite(x)) {
+    check_special_double(x);
+    return "null";
+  }
+  char text[40];
+  return std::string(text, g17_text(x, true, text));
+}
+
+void Encoder::append_string_element(SEXP charsxp) {
+  if (charsxp == NA_STRING) {
+    encode_null();
+    return;
+  }
+  const void* vmax = vmaxget();
+  buffer.append_escaped_string(char_utf8(charsxp));
+  vmaxset(vmax);
+}
+
+void Encoder::append_key(SEXP charsxp) {
+  if (charsxp == NA_STRING) {
+    buffer.append(std::string_view("\"\""));
+    return;
+  }
+  const void* vmax = vmaxget();
+  std::string_view key = char_utf8(charsxp);
+  if (key_needs_quotes(key)) {
+    buffer.append_escaped_string(key);
+  } else {
+    buffer.append(key);
+  }
+  vmaxset(vmax);
+}
+
+template <typename Element>
+void Encoder::encode_items(R_xlen_t n, int item_level, Element&& element) {
+  if (n == 1) {
+    element(0);
+    return;
+  }
+  char count[24];
+  auto end = std::to_chars(count, count + sizeof count, static_cast<long long>(n)).ptr;
+  buffer.append_char('[');
+  buffer.append(count, static_cast<std::size_t>(end - count));
+  buffer.append(std::string_view("]:"));
+  write_newline();
+  for (R_xlen_t i = 0; i < n; ++i) {
+    write_steps(item_level);
+    buffer.append(std::string_view("- "));
+    element(i);
+    write_newline();
+  }
+}
+
+// Items of plain atomic vectors are indented by one step whatever the depth.
+void Encoder::encode_logical(SEXP x) {
+  const int* v = int_data(x);
+  encode_items(Rf_xlength(x), 1, [&](R_xlen_t i) {
+    if (v[i] == NA_LOGICAL) {
+      encode_null();
+    } else {
+      buffer.append(v[i] != 0 ? std::string_view("true") : std::string_view("false"));
+    }
+  });
+}
+
+void Encoder::encode_integer(SEXP x) {
+  const int* v = int_data(x);
+  encode_items(Rf_xlength(x), 1, [&](R_xlen_t i) {
+    if (v[i] == NA_INTEGER) {
+      encode_null();
+    } else {
+      append_int(v[i]);
+    }
+  });
+}
+
+void Encoder::encode_double(SEXP x) {
+  const double* v = real_data(x);
+  encode_items(Rf_xlength(x), 1, [&](R_xlen_t i) { append_double_g17(v[i], true); });
+}
+
+void Encoder::encode_string(SEXP x) {
+  const SEXP* v = string_data(x);
+  encode_items(Rf_xlength(x), 1, [&](R_xlen_t i) { append_string_element(v[i]); });
+}
+
+void Encoder::encode_list(SEXP x, int depth) {
+  R_xlen_t n = Rf_xlength(x);
+  SEXP names = Rf_getAttrib(x, R_NamesSymbol);
+  if (TYPEOF(names) != STRSXP || Rf_xlength(names) != n) {
+    encode_vector(x, depth);
+    return;
+  }
+  if (n == 0) return;  // a named empty list leaves no text
+  const SEXP* keys = string_data(names);
+
+  auto write_entry = [&](R_xlen_t pos, const std::string_view* sorted_key) {
+    write_indent(depth);
+    if (sorted_key != nullptr) {
+      if (key_needs_quotes(*sorted_key)) {
+        buffer.append_escaped_string(*sorted_key);
+      } else {
+        buffer.append(*sorted_key);
+      }
+    } else {
+      append_key(keys[pos]);
+    }
+    buffer.append(std::string_view(": "));
+    SEXP v = list_elt(x, pos);
+    int type = TYPEOF(v);
+    R_xlen_t length = Rf_xlength(v);
+    // Containers and multi-element non-character vectors start on the next
+    // line; scalars, NULL, character vectors and empty values stay on it.
+    bool next_line = (type == VECSXP && length >= 1) || (length > 1 && type != STRSXP);
+    if (next_line) {
+      write_newline();
+      encode_value(v, depth + 1);
+    } else {
+      encode_value(v, depth + 1);
+      write_newline();
+    }
+  };
+
+  if (!options.sort_keys) {
+    for (R_xlen_t i = 0; i < n; ++i) write_entry(i, nullptr);
+    return;
+  }
+
+  struct Entry {
+    std::string_view key;
+    R_xlen_t pos;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(static_cast<std::size_t>(n));
+  // Translated keys need a home of their own; reserved up front so the views
+  // into them stay put.
+  std::vector<std::string> owned;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP k = keys[i];
+    if (k == NA_STRING) {
+      entries.push_back(Entry{std::string_view(), i});
+    } else if (Rf_getCharCE(k) == CE_LATIN1) {
+      if (owned.capacity() == 0) owned.reserve(static_cast<std::size_t>(n));
+      const void* vmax = vmaxget();
+      owned.emplace_back(char_utf8(k));
+      vmaxset(vmax);
+      entries.push_back(Entry{owned.back(), i});
+    } else {
+      entries.push_back(Entry{std::string_view(R_CHAR(k), static_cast<std::size_t>(LENGTH(k))), i});
+    }
+  }
+  // Stable, so that entries with the same key keep their list order.
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return less_unsigned(a.key, b.key); });
+  for (const Entry& e : entries) write_entry(e.pos, &e.key);
+}
+
+void Encoder::encode_vector(SEXP x, int depth) {
+  R_xlen_t n = Rf_xlength(x);
+  char count[24];
+  auto end = std::to_chars(count, count + sizeof count, static_cast<long long>(n)).ptr;
+  buffer.append_char('[');
+  buffer.append(count, static_cast<std::size_t>(end - count));
+  buffer.append(std::string_view("]:"));
+  write_newline();
+  for (R_xlen_t i = 0; i < n; ++i) {
+    write_steps(static_cast<std::int64_t>(depth) + 1);
+    buffer.append(std::string_view("- "));
+    encode_value(list_elt(x, i), depth + 1);
+    write_newline();
+  }
+}
+
+void Encoder::encode_dataframe_rows(SEXP df, int depth) { encode_dataframe_tabular(df, depth); }
+
+void Encoder::encode_dataframe_tabular(SEXP df, int depth) {
+  R_xlen_t ncol = Rf_xlength(df);
+  R_xlen_t nrow = ncol == 0 ? 0 : Rf_xlength(list_elt(df, 0));
+
+  // Header: names raw, NA or missing names contributing only separators.
+  SEXP names = Rf_getAttrib(df, R_NamesSymbol);
+  R_xlen_t nnames = TYPEOF(names) == STRSXP ? Rf_xlength(names) : 0;
+  const SEXP* name_data = nnames > 0 ? string_data(names) : nullptr;
+  char count[24];
+  auto end = std::to_chars(count, count + sizeof count, static_cast<long long>(nrow)).ptr;
+  buffer.append_char('[');
+  buffer.append(count, static_cast<std::size_t>(end - count));
+  buffer.append(std::string_view("]{"));
+  for (R_xlen_t j = 0; j < ncol; ++j) {
+    if (j > 0) buffer.append_char(',');
+    if (j >= nnames || name_data[j] == NA_STRING) continue;
+    const void* vmax = vmaxget();
+    std::string_view name = char_utf8(name_data[j]);
+    // The header has no quoting, so a line break would end it early.
+    if (name.find_first_of("\r\n") != std::string_view::npos) {
+      vmaxset(vmax);
+      throw std::invalid_argument("column name " + std::to_string(j + 1) +
+                                  " holds a line break, which a tabular header cannot carry");
+    }
+    buffer.append(name);
+    vmaxset(vmax);
+  }
+  buffer.append(std::string_view("}:"));
+  write_newline();
+
+  enum class Kind { Logical, Integer, Factor, Double, Character, Other };
+  struct Column {
+    Kind kind = Kind::Other;
+    R_xlen_t length = 0;
+    const int* ints = nullptr;
+    const double* reals = nullptr;
+    const SEXP* strings = nullptr;
+    const SEXP* levels = nullptr;
+    R_xlen_t nlevels = 0;
+  };
+  std::vector<Column> columns(static_cast<std::size_t>(ncol));
+  std::vector<Preserved> holders(static_cast<std::size_t>(ncol));
+  for (R_xlen_t j = 0; j < ncol; ++j) {
+    SEXP col = list_elt(df, j);
+    Column& c = columns[static_cast<std::size_t>(j)];
+    switch (TYPEOF(col)) {
+      case LGLSXP:
+        c.kind = Kind::Logical;
+        c.ints = int_data(col);
+        break;
+      case INTSXP:
+        c.ints = int_data(col);
+        if (ATTRIB(col) != R_NilValue && Rf_getAttrib(col, R_LevelsSymbol) != R_NilValue) {
+          c.kind = Kind::Factor;
+          SEXP levels = character_levels(col, holders[static_cast<std::size_t>(j)]);
+          if (levels != R_NilValue) {
+            c.levels = string_data(levels);
+            c.nlevels = Rf_xlength(levels);
+          }
+        } else {
+          c.kind = Kind::Integer;
+        }
+        break;
+      case REALSXP:
+        c.kind = Kind::Double;
+        c.reals = real_data(col);
+        break;
+      case STRSXP:
+        c.kind = Kind::Character;
+        c.strings = string_data(col);
+        break;
+      default:
+        break;
+    }
+    // Cells past a short column's end are written as null.
+    c.length = c.kind == Kind::Other ? 0 : Rf_xlength(col);
+  }
+
+  const std::int64_t row_level = static_cast<std::int64_t>(depth) + 1;
+  for (R_xlen_t i = 0; i < nrow; ++i) {
+    write_steps(row_level);
+    for (R_xlen_t j = 0; j < ncol; ++j) {
+      if (j > 0) buffer.append(std::string_view(", "));
+      const Column& c = columns[static_cast<std::size_t>(j)];
+      if (i >= c.length) {
+        encode_null();
+        continue;
+      }
+      switch (c.kind) {
+        case Kind::Logical:
+          if (c.ints[i] == NA_LOGICAL) {
+            encode_null();
+          } else {
+            buffer.append(c.ints[i] != 0 ? std::string_view("true") : std::string_view("false"));
+          }
+          break;
+        case Kind::Integer:
+          if (c.ints[i] == NA_INTEGER) {
+            encode_null();
+          } else {
+            append_int(c.ints[i]);
+          }
+          break;
+        case Kind::Factor: {
+          int code = c.ints[i];
+          if (code == NA_INTEGER || code < 1 || code > c.nlevels) {
+            encode_null();
+          } else {
+            append_string_element(c.levels[code - 1]);
+          }
+          break;
+        }
+        case Kind::Double:
+          append_double_g17(c.reals[i], false);
+          break;
+        case Kind::Character:
+          append_string_element(c.strings[i]);
+          break;
+        case Kind::Other:
+          encode_null();
+          break;
+      }
+    }
+    write_newline();
+  }
+}
+
+void Encoder::append_date_text(double days) {
+  char text[24];
+  std::size_t size = date_text(days, text);
+  if (size == 0) {
+    encode_null();
+  } else {
+    buffer.append(text, size);
+  }
+}
+
+void Encoder::append_posixct_text(double seconds) {
+  char text[32];
+  std::size_t size = posixct_text(seconds, text);
+  if (size == 0) {
+    encode_null();
+  } else {
+    buffer.append(text, size);
+  }
+}
+
+std::string Encoder::format_date(double x) {
+  char text[24];
+  std::size_t size = date_text(x, text);
+  return size == 0 ? std::string("null") : std::string(text, size);
+}
+
+std::string Encoder::format_posixct(double x) {
+  char text[32];
+  std::size_t size = posixct_text(x, text);
+  return size == 0 ? std::string("null") : std::string(text, size);
+}
+
+// Classed vectors indent their items by the depth, unlike plain vectors.
+void Encoder::encode_date(SEXP x, int depth) {
+  const void* data = numeric_data(x);
+  encode_items(Rf_xlength(x), depth + 1,
+               [&](R_xlen_t i) { append_date_text(numeric_elt(x, data, i)); });
+}
+
+void Encoder::encode_posixct(SEXP x, int depth) {
+  const void* data = numeric_data(x);
+  encode_items(Rf_xlength(x), depth + 1,
+               [&](R_xlen_t i) { append_posixct_text(numeric_elt(x, data, i)); });
+}
+
+void Encoder::encode_factor(SEXP x, int depth) {
+  const int* codes = int_data(x);
+  Preserved holder;
+  SEXP levels = character_levels(x, holder);
+  const SEXP* level_data = levels == R_NilValue ? nullptr : string_data(levels);
+  R_xlen_t nlevels = levels == R_NilValue ? 0 : Rf_xlength(levels);
+  encode_items(Rf_xlength(x), depth + 1, [&](R_xlen_t i) {
+    int code = codes[i];
+    if (code == NA_INTEGER || code < 1 || code > nlevels) {
+      encode_null();
+    } else {
+      append_string_element(level_data[code - 1]);
+    }
+  });
+}
+
+}  // namespace wrenfold

@@ -1,0 +1,62 @@
+#pragma once
+// WriteBuffer owns the bytes of the TOON text being written. It grows by at
+// least doubling and never shrinks; clear() keeps the capacity so a reused
+// buffer does not reallocate. A view() dies at the next append or clear().
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace wrenfold {
+
+class WriteBuffer {
+ public:
+  explicit WriteBuffer(std::size_t initial_capacity);
+  ~WriteBuffer();
+  WriteBuffer(const WriteBuffer&) = delete;
+  WriteBuffer& operator=(const WriteBuffer&) = delete;
+
+  void append(const char* data, std::size_t length) {
+    if (length == 0) return;
+    if (capacity_ - size_ < length) grow(length);
+    std::memcpy(data_ + size_, data, length);
+    size_ += length;
+  }
+  void append(const std::string& text) { append(text.data(), text.size()); }
+  void append(std::string_view text) { append(text.data(), text.size()); }
+  void append_char(char c) {
+    if (size_ == capacity_) grow(1);
+    data_[size_++] = c;
+  }
+  // Appends `count` copies of `c` (indentation).
+  void append_repeat(char c, std::size_t count);
+
+  // Writes `text` as a TOON quoted string: tab, line feed, carriage return,
+  // double quote and backslash as two-character escapes, other control bytes
+  // as \u00XX, every byte from 0x20 up (UTF-8 included) unchanged.
+  void append_escaped_string(std::string_view text);
+
+  std::string_view view() const { return std::string_view(data_, size_); }
+  std::string str() const { return std::string(data_, size_); }
+  void clear() { size_ = 0; }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+
+  // Creates or truncates `path` and writes every byte, without newline
+  // translation. False when the file cannot be opened or any write, flush or
+  // close fails; nothing is reported.
+  bool write_to_file(const std::string& path) const;
+  // The same onto an open stream; true when every byte was accepted.
+  bool write_to(std::FILE* out) const;
+
+ private:
+  void grow(std::size_t adding);
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace wrenfold

@@ -1,0 +1,111 @@
+#include "parser/buffered_reader.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "parser/parse_error.h"
+
+namespace wrenfold {
+
+BufferedReader::BufferedReader(const char* data, std::size_t size)
+    : data_(data), data_size_(size), memory_mode_(true) {}
+
+BufferedReader::BufferedReader(const std::string& path, std::size_t buffer_size)
+    : path_(path), buffer_size_(buffer_size) {
+  stream_ = std::fopen(path.c_str(), "rb");
+  // A directory opens on Linux and then reads nothing: it would pass for an
+  // empty document.
+  struct stat info;
+  if (stream_ != nullptr && (fstat(fileno(stream_), &info) != 0 || S_ISDIR(info.st_mode))) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+  }
+  if (stream_ == nullptr) {
+    failed_ = true;
+    eof_ = true;
+    error_message_ = "Cannot open file: " + path;
+    return;
+  }
+  if (buffer_size_ > 0) buffer_.reset(new char[buffer_size_]);
+}
+
+BufferedReader::~BufferedReader() {
+  if (stream_ != nullptr) std::fclose(stream_);
+}
+
+bool BufferedReader::next_line(std::string_view& line, std::uint64_t& number) {
+  bool got = memory_mode_ ? next_memory_line(line) : next_file_line(line);
+  if (!got) return false;
+  number = ++line_number_;
+  return true;
+}
+
+bool BufferedReader::next_memory_line(std::string_view& line) {
+  if (data_pos_ >= data_size_) return false;
+  const char* start = data_ + data_pos_;
+  std::size_t left = data_size_ - data_pos_;
+  const void* lf = std::memchr(start, '\n', left);
+  if (lf == nullptr) {
+    line = std::string_view(start, left);
+    data_pos_ = data_size_;
+  } else {
+    std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+    line = std::string_view(start, length);
+    data_pos_ += length + 1;
+  }
+  handle_crlf(line);
+  return true;
+}
+
+bool BufferedReader::next_file_line(std::string_view& line) {
+  partial_line_.clear();
+  for (;;) {
+    const char* start = buffer_.get() + buffer_pos_;
+    std::size_t left = buffer_end_ - buffer_pos_;
+    const void* lf = left == 0 ? nullptr : std::memchr(start, '\n', left);
+    if (lf != nullptr) {
+      std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+      if (partial_line_.empty()) {
+        line = std::string_view(start, length);
+      } else {
+        partial_line_.append(start, length);
+        line = partial_line_;
+      }
+      buffer_pos_ += length + 1;
+      handle_crlf(line);
+      return true;
+    }
+    // The line goes on past the buffer: keep its piece and refill.
+    partial_line_.append(start, left);
+    buffer_pos_ = buffer_end_;
+    if (eof_ || !fill_buffer()) break;
+  }
+  if (partial_line_.empty()) return false;
+  line = partial_line_;
+  handle_crlf(line);
+  return true;
+}
+
+bool BufferedReader::fill_buffer() {
+  if (eof_) return false;
+  std::size_t unread = buffer_end_ - buffer_pos_;
+  if (unread > 0 && buffer_pos_ > 0) std::memmove(buffer_.get(), buffer_.get() + buffer_pos_, unread);
+  buffer_pos_ = 0;
+  buffer_end_ = unread;
+  if (stream_ == nullptr) {
+    eof_ = true;
+    return buffer_end_ != 0;
+  }
+  std::size_t room = buffer_size_ - buffer_end_;
+  std::size_t got = room == 0 ? 0 : std::fread(buffer_.get() + buffer_end_, 1, room, stream_);
+  buffer_end_ += got;
+  if (std::ferror(stream_)) {
+    // A failing disk must not pass for the end of the document.
+    throw ParseError("Error reading file: " + path_, 0, 0, "", path_);
+  }
+  if (got == 0 || std::feof(stream_)) eof_ = true;
+  return buffer_end_ != 0;
+}
+
+}  // namespace wrenfold

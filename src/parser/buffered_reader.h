@@ -1,0 +1,66 @@
+#pragma once
+// BufferedReader hands out the lines of a document with their 1-based
+// numbers, from bytes in memory (never copied) or from a file read in large
+// chunks. A line is a view into the caller's bytes, the read buffer or
+// partial_line, and dies at the next next_line() or fill_buffer(): copy what
+// must outlive it. Only the line feed ends a line.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace wrenfold {
+
+class BufferedReader {
+ public:
+  // The size every file reader of the module uses.
+  static constexpr std::size_t kFileBufferSize = 4194304;
+
+  // Memory mode over `size` bytes that must outlive the reader.
+  BufferedReader(const char* data, std::size_t size);
+  // File mode. Never throws for a file that cannot be opened (a directory
+  // included): `failed` is set and error_message says why.
+  BufferedReader(const std::string& path, std::size_t buffer_size);
+  ~BufferedReader();
+  BufferedReader(const BufferedReader&) = delete;
+  BufferedReader& operator=(const BufferedReader&) = delete;
+
+  // The next line without its terminator; false at the end of input. Throws
+  // ParseError when reading the file fails part way.
+  bool next_line(std::string_view& line, std::uint64_t& number);
+  // Refills the file buffer; false when no unread byte is left.
+  bool fill_buffer();
+  // Drops one trailing carriage return.
+  static void handle_crlf(std::string_view& line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  }
+
+  bool failed() const { return failed_; }
+  const std::string& error_message() const { return error_message_; }
+  std::uint64_t line_number() const { return line_number_; }
+
+ private:
+  bool next_memory_line(std::string_view& line);
+  bool next_file_line(std::string_view& line);
+
+  std::FILE* stream_ = nullptr;
+  std::string path_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t buffer_size_ = 0;
+  std::size_t buffer_pos_ = 0;
+  std::size_t buffer_end_ = 0;
+  std::uint64_t line_number_ = 0;
+  bool eof_ = false;
+  bool failed_ = false;
+  std::string error_message_;
+  const char* data_ = nullptr;
+  std::size_t data_size_ = 0;
+  std::size_t data_pos_ = 0;
+  std::string partial_line_;
+  bool memory_mode_ = false;
+};
+
+}  // namespace wrenfold

@@ -1,0 +1,36 @@
+#include "parser/parse_error.h"
+
+#include <utility>
+
+namespace wrenfold {
+
+ParseError::ParseError(const std::string& message, std::uint64_t line_, std::uint64_t column_,
+                       std::string snippet_, std::string file_)
+    : std::runtime_error(message),
+      line(line_),
+      column(column_),
+      snippet(std::move(snippet_)),
+      file(std::move(file_)) {}
+
+std::string ParseError::formatted_message() const {
+  std::string text = what();
+  if (!file.empty()) {
+    text += "\n  File: ";
+    text += file;
+  }
+  if (line != 0) {
+    text += "\n  Location: line ";
+    text += std::to_string(line);
+    if (column != 0) {
+      text += ", column ";
+      text += std::to_string(column);
+    }
+  }
+  if (!snippet.empty()) {
+    text += "\n  Snippet: ";
+    text += snippet;
+  }
+  return text;
+}
+
+}  // namespace wrenfold

@@ -1,0 +1,4 @@
+library(testthat)
+library(wrenfold)
+
+test_check("wrenfold")

@@ -1,0 +1,20 @@
+# Calls a native routine directly, bypassing the wrapper's own checks.
+routine <- function(name, ...) {
+  .Call(get(name, envir = asNamespace("wrenfold")), ...)
+}
+
+# The text of a "toon" result without its class.
+text_of <- function(x) as.character(unclass(x))
+
+# Runs `code` with LC_NUMERIC set to a comma-decimal locale, or skips.
+with_comma_locale <- function(code) {
+  old <- Sys.getlocale("LC_NUMERIC")
+  for (loc in c("de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE")) {
+    ok <- suppressWarnings(Sys.setlocale("LC_NUMERIC", loc))
+    if (nzchar(ok)) break
+  }
+  if (!nzchar(ok)) testthat::skip("no comma-decimal locale on this machine")
+  on.exit(suppressWarnings(Sys.setlocale("LC_NUMERIC", old)), add = TRUE)
+  testthat::expect_equal(format(1.5, nsmall = 1), "1,5")
+  force(code)
+}
