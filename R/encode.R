@@ -65,3 +65,56 @@ format.toon <- function(x, ...) {
 as.character.toon <- function(x, ...) {
   as.vector(unclass(x), "character")
 }
+
+#' Write an R value to a TOON file
+#'
+#' Writes exactly the bytes of [to_toon()]: UTF-8, line feeds only, no
+#' re-encoding and no newline translation.
+#'
+#' @inheritParams to_toon
+#' @param file Path of the file to write; `"~"` is expanded. An existing
+#'   file is replaced.
+#' @return `x`, invisibly.
+#' @seealso [read_toon()] to read it back; [write_toon_df()] for data frames.
+#' @examples
+#' f <- tempfile(fileext = ".toon")
+#' write_toon(list(id = 1L, name = "Ada"), f)
+#' readLines(f)
+#' unlink(f)
+#' @export
+write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE) {
+  path <- check_output_path(file, "file")
+  # Encode first: an encoding error leaves an existing file as it was.
+  text <- to_toon(x, pretty = pretty, indent = indent, strict = strict)
+  write_file_bytes(charToRaw(as.character(text)), path)
+  invisible(x)
+}
+
+#' Write a data frame to a TOON file as a tabular array
+#'
+#' The file holds one tabular array: a header `[n]{names}:` and one line per
+#' row, cells separated by `", "`. Numbers are written with 17 significant
+#' digits, strings and factor levels quoted, missing values as `null`.
+#'
+#' @param df A data frame.
+#' @inheritParams write_toon
+#' @return `df`, invisibly.
+#' @seealso [read_toon_df()] to read it back; [toon_stream_writer()] to write
+#'   a large table in batches.
+#' @examples
+#' f <- tempfile(fileext = ".toon")
+#' write_toon_df(data.frame(id = 1:3, name = c("a", "b", "c")), f)
+#' readLines(f)
+#' unlink(f)
+#' @export
+write_toon_df <- function(df, file, pretty = TRUE, indent = 2L, strict = TRUE) {
+  if (!is.data.frame(df)) {
+    stop(sprintf("`df` must be a data frame, not %s", describe(df)), call. = FALSE)
+  }
+  path <- check_output_path(file, "file")
+  check_flag(pretty)
+  indent <- check_whole(indent, min = 0)
+  check_flag(strict)
+  .Call(C_write_toon_df, df, path, TRUE, pretty, indent, strict)
+  invisible(df)
+}

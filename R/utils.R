@@ -52,3 +52,29 @@ check_input_file <- function(x, arg = deparse(substitute(x))) {
   }
   path
 }
+
+# Writes raw bytes to `path`, turning R's warnings about failed writes into
+# errors: a full disk must not pass for success.
+write_file_bytes <- function(bytes, path) {
+  warned <- FALSE
+  note <- function(w) {
+    warned <<- TRUE
+    invokeRestart("muffleWarning")
+  }
+  # Warnings are muffled, not caught: leaving file() at its warning would skip
+  # the clean-up of the connection it failed to open.
+  con <- tryCatch(withCallingHandlers(file(path, open = "wb", raw = TRUE), warning = note),
+                  error = function(e) NULL)
+  if (is.null(con)) stop(sprintf("Cannot open file for writing: %s", path), call. = FALSE)
+  warned <- FALSE
+  wrote <- tryCatch({
+    withCallingHandlers(writeBin(bytes, con), warning = note)
+    TRUE
+  }, error = function(e) FALSE)
+  closed <- tryCatch({
+    withCallingHandlers(close(con), warning = note)
+    TRUE
+  }, error = function(e) FALSE)
+  if (!wrote || !closed || warned) stop(sprintf("write failed: %s", path), call. = FALSE)
+  invisible(NULL)
+}

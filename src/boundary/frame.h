@@ -16,11 +16,17 @@
 
 namespace wrenfold {
 
-// Bad R input found at the boundary (a zero-length path, a foreign handle):
-// reported to R as its bare message, with no routine prefix.
-class ArgumentError : public std::runtime_error {
+// An error a routine raises with its bare message, no prefix: its own checks
+// ("Cannot open file for writing: ...").
+class PlainError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Bad R input found at the boundary (a zero-length path, a foreign handle).
+class ArgumentError : public PlainError {
+ public:
+  using PlainError::PlainError;
 };
 
 // How a routine reports exceptions: ParseError by its formatted message (when
@@ -47,7 +53,7 @@ SEXP run_routine(const ErrorStyle& style, Body&& body) {
     result = body();
   } catch (const UnwindException&) {
     outcome = kUnwind;
-  } catch (const ArgumentError& e) {
+  } catch (const PlainError& e) {
     detail::copy_message(message, "", e.what());
     outcome = kError;
   } catch (const ParseError& e) {

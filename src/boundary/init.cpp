@@ -15,6 +15,7 @@ DL_FUNC routine(F* fn) {
 
 const R_CallMethodDef kRoutines[] = {
     {"C_to_toon", routine(&C_to_toon), 4},
+    {"C_write_toon_df", routine(&C_write_toon_df), 6},
     {nullptr, nullptr, 0},
 };
 

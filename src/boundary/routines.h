@@ -5,4 +5,5 @@
 
 extern "C" {
 SEXP C_to_toon(SEXP x, SEXP pretty, SEXP indent, SEXP strict);
+SEXP C_write_toon_df(SEXP df, SEXP path, SEXP flag, SEXP pretty, SEXP indent, SEXP strict);
 }

@@ -226,11 +226,12 @@ std::string_view Encoder::encode_to_view(SEXP x) {
   return buffer.view();
 }
 
-std::string Encoder::encode_dataframe(SEXP df, bool /*flag: one layout for both*/) {
-  return std::string(encode_dataframe_to_view(df));
+std::string Encoder::encode_dataframe(SEXP df, bool flag) {
+  return std::string(encode_dataframe_to_view(df, flag));
 }
 
-std::string_view Encoder::encode_dataframe_to_view(SEXP df) {
+// Both values of the flag write the one tabular layout.
+std::string_view Encoder::encode_dataframe_to_view(SEXP df, bool /*flag*/) {
   if (TYPEOF(df) != VECSXP) throw std::invalid_argument("data frame must be a list");
   buffer.clear();
   encode_dataframe_tabular(df, 0);

@@ -30,7 +30,7 @@ class Encoder {
   // As encode(), but the text stays in the buffer (valid until the next
   // operation), sparing a copy of large documents.
   std::string_view encode_to_view(SEXP x);
-  std::string_view encode_dataframe_to_view(SEXP df);
+  std::string_view encode_dataframe_to_view(SEXP df, bool flag);
 
   void encode_value(SEXP x, int depth);
 

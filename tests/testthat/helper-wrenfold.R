@@ -18,3 +18,10 @@ with_comma_locale <- function(code) {
   testthat::expect_equal(format(1.5, nsmall = 1), "1,5")
   force(code)
 }
+
+# A temporary file path removed when the calling test ends.
+withr_tempfile <- function(fileext = ".toon", env = parent.frame()) {
+  path <- tempfile(fileext = fileext)
+  do.call(on.exit, list(substitute(unlink(path), list(path = path)), add = TRUE), envir = env)
+  path
+}
