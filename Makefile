@@ -1,4 +1,5 @@
-# Developer entry points. `make test` is the one command that runs every test.
+# Developer entry points. `make test` is the one command that runs every test
+# (CI runs it with WRENFOLD_GCTORTURE=1).
 
 R ?= R
 RSCRIPT ?= Rscript
@@ -15,7 +16,10 @@ INSTALL_LIB =
 R_ENV =
 endif
 
-.PHONY: all install test native-test r-test gctorture docs check clean
+ASAN_LIB ?= $(CURDIR)/dev/asan-lib
+ASAN_RUNTIME = $(shell gcc -print-file-name=libasan.so)
+
+.PHONY: all install test native-test r-test gctorture sanitize docs check clean
 
 all: install
 
@@ -41,7 +45,20 @@ r-test: install
 gctorture: install
 	WRENFOLD_GCTORTURE=1 $(R_ENV) $(RSCRIPT) dev/run-tests.R gctorture
 
-test: native-test r-test
+# The whole R suite against a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer; R itself is not instrumented, so the runtime is
+# preloaded and leak checking (R's own allocations) is off.
+sanitize: clean
+	mkdir -p "$(ASAN_LIB)"
+	R_MAKEVARS_USER="$(CURDIR)/dev/Makevars.asan" MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --no-multiarch --no-test-load --library="$(ASAN_LIB)" .
+	find src -name '*.o' -delete
+	rm -f src/*.so
+	WRENFOLD_GCTORTURE= LD_PRELOAD="$(ASAN_RUNTIME)" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 R_LIBS="$(ASAN_LIB)" $(RSCRIPT) dev/run-tests.R
+
+# Every test: native suite (sanitized), the R suite (its gctorture file runs
+# when WRENFOLD_GCTORTURE=1), the R suite again on a sanitized build.
+test: native-test r-test sanitize
 
 docs: install
 	$(R_ENV) $(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_installed)'

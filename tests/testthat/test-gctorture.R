@@ -1,0 +1,29 @@
+# Small cases of every routine under gctorture(TRUE): an R object left
+# unprotected across an allocation is collected at once and the case crashes
+# or goes wrong. Slow, so it runs only when WRENFOLD_GCTORTURE is set
+# (make gctorture, and CI).
+
+skip_if(Sys.getenv("WRENFOLD_GCTORTURE") == "", "set WRENFOLD_GCTORTURE=1 to run")
+
+torture <- function(expr) {
+  gctorture(TRUE)
+  on.exit(gctorture(FALSE))
+  force(expr)
+}
+
+test_that("encoding survives gctorture", {
+  x <- list(a = 1:3, b = c("x", NA), d = as.Date("2024-01-02"), f = factor(c("p", "q")),
+            df = data.frame(i = 1:2, s = c("u", "v"), n = c(1.5, NA)), l = list(TRUE, NULL),
+            lev = structure(1:2, levels = c(1.5, 2.5), class = "factor"))
+  want <- text_of(to_toon(x, strict = FALSE))
+  got <- torture(text_of(to_toon(x, strict = FALSE)))
+  expect_identical(got, want)
+  err <- torture(tryCatch(to_toon(NaN), error = conditionMessage))
+  expect_identical(err, "NaN values not allowed in strict mode")
+})
+
+test_that("writing a data frame survives gctorture", {
+  f <- withr_tempfile()
+  torture(write_toon_df(data.frame(i = 1:3, s = c("a", "b", "c")), f))
+  expect_identical(readLines(f), c("[3]{i,s}:", "  1, \"a\"", "  2, \"b\"", "  3, \"c\""))
+})
