@@ -57,8 +57,13 @@ sanitize: clean
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 R_LIBS="$(ASAN_LIB)" $(RSCRIPT) dev/run-tests.R
 
 # Every test: native suite (sanitized), the R suite (its gctorture file runs
-# when WRENFOLD_GCTORTURE=1), the R suite again on a sanitized build.
-test: native-test r-test sanitize
+# when WRENFOLD_GCTORTURE=1), the R suite again on a sanitized build, and
+# R CMD check --as-cran on the built tarball.
+test: native-test r-test sanitize check
+
+# R CMD check --as-cran on the built tarball; fails on any ERROR or WARNING.
+check:
+	dev/check.sh
 
 docs: install
 	$(R_ENV) $(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_installed)'

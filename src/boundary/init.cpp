@@ -21,9 +21,13 @@ const R_CallMethodDef kRoutines[] = {
 
 }  // namespace
 
-extern "C" void R_init_wrenfold(DllInfo* dll) {
+namespace wrenfold {
+
+void register_routines(DllInfo* dll) {
   R_registerRoutines(dll, nullptr, kRoutines, nullptr, nullptr);
   R_useDynamicSymbols(dll, FALSE);
   R_forceSymbols(dll, TRUE);
-  wrenfold::init_unwind_token();
+  init_unwind_token();
 }
+
+}  // namespace wrenfold
