@@ -1,0 +1,75 @@
+# Every routine, every argument in turn replaced by hostile values: each call
+# must end in a clean R error or a result, never a crash. Each routine's cases
+# run in a child R process, which prints the case it starts so that a crash
+# names it.
+
+hostile_values <- alist(
+  NULL, NA, logical(0), character(0), integer(0), raw(0), list(), "a", c("a", "b"),
+  NA_character_, 1e300, -1L, -1e9, .Machine$integer.max, -Inf, NaN, TRUE,
+  function(x) x, globalenv(), new("externalptr"), quote(sym), 1i,
+  structure(1:3, class = "data.frame"),
+  structure(list(a = 1:3, b = 1), class = "data.frame"),
+  list(a = 1:2, b = letters),
+  structure(list(1:2), class = "data.frame", names = NULL)
+)
+
+# Baseline arguments: a valid call of each routine. `%out%` is a scratch file
+# path, `%in%` an existing small document, `%tab%` a tabular one.
+hostile_routines <- list(
+  C_to_toon = alist(list(a = 1L), TRUE, 2L, TRUE),
+  # No rows, so a huge indent writes nothing.
+  C_write_toon_df = alist(data.frame(a = integer()), "%out%", TRUE, TRUE, 2L, TRUE)
+)
+
+run_hostile <- function(name, baseline) {
+  dir <- tempfile("hostile")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  writeLines(c("a: 1", "b:", "  - x"), file.path(dir, "in.toon"))
+  writeLines(c("[2]{a,b}:", "  1, \"x\"", "  2, \"y\""), file.path(dir, "tab.toon"))
+  script <- file.path(dir, "cases.R")
+  subst <- function(e) {
+    if (is.character(e) && length(e) == 1L) {
+      e <- sub("%out%", file.path(dir, "out.toon"), e, fixed = TRUE)
+      e <- sub("%in%", file.path(dir, "in.toon"), e, fixed = TRUE)
+      e <- sub("%tab%", file.path(dir, "tab.toon"), e, fixed = TRUE)
+    }
+    e
+  }
+  baseline <- lapply(baseline, subst)
+  lines <- c("suppressPackageStartupMessages(library(wrenfold))",
+             sprintf("fn <- get(%s, envir = asNamespace('wrenfold'))", deparse(name)),
+             "run <- function(label, args) {",
+             "  cat(label, '\\n', sep = '')",
+             "  r <- tryCatch({ do.call(.Call, c(list(fn), args)); 'ok' },",
+             "                error = function(e) if (nzchar(conditionMessage(e))) 'error' else 'empty-error',",
+             "                warning = function(w) 'warning')",
+             "  cat('=> ', r, '\\n', sep = '')",
+             "}")
+  for (i in seq_along(baseline)) {
+    for (j in seq_along(hostile_values)) {
+      args <- baseline
+      args[i] <- list(hostile_values[[j]])
+      call_text <- paste(vapply(args, function(a) paste(deparse(a), collapse = " "), ""), collapse = ", ")
+      lines <- c(lines, sprintf("run(%s, alist(%s))",
+                                deparse(sprintf("arg %d = %s", i, deparse(hostile_values[[j]])[1])),
+                                call_text))
+    }
+  }
+  writeLines(lines, script)
+  out <- suppressWarnings(system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script),
+                                  stdout = TRUE, stderr = TRUE))
+  status <- attr(out, "status")
+  list(status = if (is.null(status)) 0L else status, out = out)
+}
+
+test_that("hostile arguments never crash a routine", {
+  skip_on_cran()
+  for (name in names(hostile_routines)) {
+    res <- run_hostile(name, hostile_routines[[name]])
+    last <- tail(grep("^arg ", res$out, value = TRUE), 1)
+    expect(res$status == 0L, sprintf("%s crashed (status %d) at: %s\n%s", name, res$status, last,
+                                     paste(tail(res$out, 5), collapse = "\n")))
+    expect_false(any(res$out == "=> empty-error"), label = paste(name, "gives empty errors"))
+  }
+})
