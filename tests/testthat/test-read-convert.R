@@ -117,6 +117,13 @@ test_that("format_toon writes canonical text", {
   expect_identical(attributes(routine("C_format_toon", "a: 1", FALSE, 2L, FALSE, TRUE)), NULL)
 })
 
+test_that("format_toon writes documents as deep as the parser reads", {
+  keys <- function(levels) paste0(strrep(" ", seq_len(levels) - 1L), "k:", collapse = "\n")
+  out <- text_of(format_toon(keys(1000L), indent = 1L))
+  expect_identical(from_toon(out), from_toon(keys(1000L)))
+  expect_error(format_toon(keys(1001L)), "^Maximum nesting depth exceeded\n  Location: line 1001$")
+})
+
 test_that("format_toon reads files and reports errors", {
   path <- tempfile(fileext = ".toon")
   on.exit(unlink(path))
