@@ -78,3 +78,23 @@ write_file_bytes <- function(bytes, path) {
   if (!wrote || !closed || warned) stop(sprintf("write failed: %s", path), call. = FALSE)
   invisible(NULL)
 }
+
+# TOON text as one string: a single string as it is, a character vector of
+# lines joined with line feeds.
+check_text <- function(x, arg = deparse(substitute(x))) {
+  if (!is.character(x) || anyNA(x)) {
+    stop(sprintf("`%s` must be a character vector without NA, not %s", arg, describe(x)),
+         call. = FALSE)
+  }
+  if (length(x) == 1L) x else paste(x, collapse = "\n")
+}
+
+# Document text: a raw vector (its exact bytes) or text as check_text().
+check_document <- function(x, arg = deparse(substitute(x))) {
+  if (is.raw(x)) return(x)
+  if (!is.character(x) || anyNA(x)) {
+    stop(sprintf("`%s` must be a character vector without NA or a raw vector, not %s",
+                 arg, describe(x)), call. = FALSE)
+  }
+  if (length(x) == 1L) x else paste(x, collapse = "\n")
+}

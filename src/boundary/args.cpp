@@ -72,6 +72,15 @@ void raise_warning_texts(const std::vector<const char*>& texts, SEXP keep) {
   });
 }
 
+SEXP utf8_charsxp(const char* data, std::size_t size) {
+  const void* nul = std::memchr(data, '\0', size);
+  if (nul != nullptr) size = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
+  if (size > static_cast<std::size_t>(INT_MAX)) {
+    Rf_error("%s", "a text of more than 2147483647 bytes cannot be held in an R string");
+  }
+  return Rf_mkCharLenCE(data, static_cast<int>(size), CE_UTF8);
+}
+
 SEXP make_text_result(const char* data, std::size_t size, bool toon_class) {
   // R strings end at their first NUL.
   const void* nul = std::memchr(data, '\0', size);

@@ -51,6 +51,11 @@ void raise_warnings(const Warnings& warnings, SEXP keep) {
   raise_warning_texts(texts, keep);
 }
 
+// A CHARSXP of `size` bytes at `data`, marked UTF-8 and cut at the first NUL
+// (R strings end there). Calls R: use inside unwind_protect only; a text too
+// long for R is an R error.
+SEXP utf8_charsxp(const char* data, std::size_t size);
+
 // A length-one character vector holding `text` marked UTF-8 and cut at its
 // first NUL; with `toon_class` it carries the class "toon". Unprotected.
 SEXP make_text_result(const char* data, std::size_t size, bool toon_class);

@@ -14,8 +14,14 @@ DL_FUNC routine(F* fn) {
 }
 
 const R_CallMethodDef kRoutines[] = {
+    {"C_from_toon", routine(&C_from_toon), 5},
+    {"C_read_toon", routine(&C_read_toon), 5},
     {"C_to_toon", routine(&C_to_toon), 4},
+    {"C_validate_toon", routine(&C_validate_toon), 5},
     {"C_write_toon_df", routine(&C_write_toon_df), 6},
+    {"C_format_toon", routine(&C_format_toon), 5},
+    {"C_toon_peek", routine(&C_toon_peek), 3},
+    {"C_toon_info", routine(&C_toon_info), 2},
     {nullptr, nullptr, 0},
 };
 

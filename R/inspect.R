@@ -1,0 +1,34 @@
+#' Look at a TOON file
+#'
+#' `toon_info()` parses a file and counts its arrays and objects, and whether
+#' it holds an array of objects (the shape the data-frame readers read).
+#' `toon_peek()` reads only the first lines, without parsing, and guesses the
+#' document's shape from its first meaningful line.
+#'
+#' @param file Path of a TOON file; `"~"` is expanded.
+#' @param allow_comments Treat `#` and `//` as comments.
+#' @param n The largest number of lines to return in `preview`.
+#' @return `toon_info()`: a list of `array_count`, `object_count` (integers),
+#'   `has_tabular` (logical) and `declared_rows` (the item count of the last
+#'   array of objects, `NA` when there is none). `toon_peek()`: a list of
+#'   `type` (`"object"`, `"array"`, `"tabular_array"` or `"unknown"`),
+#'   `first_keys` (up to five top-level keys) and `preview` (the lines read).
+#' @examples
+#' path <- tempfile(fileext = ".toon")
+#' writeLines(c("name: x", "id: 1", "  inner: 2", "tags[2]: a,b"), path)
+#' toon_peek(path)
+#' toon_info(path)
+#' @export
+toon_info <- function(file, allow_comments = TRUE) {
+  file <- check_input_file(file)
+  check_flag(allow_comments)
+  .Call(C_toon_info, file, allow_comments)
+}
+
+#' @rdname toon_info
+#' @export
+toon_peek <- function(file, n = 10L) {
+  file <- check_input_file(file)
+  n <- check_whole(n, min = 0)
+  .Call(C_toon_peek, file, n, NULL)
+}

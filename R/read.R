@@ -1,0 +1,81 @@
+#' Read TOON into R values
+#'
+#' `from_toon()` parses TOON text and `read_toon()` a TOON file. Objects
+#' become named lists, arrays become atomic vectors when all their items are
+#' of one primitive kind (with `null` as `NA`) and lists otherwise, `null`
+#' becomes `NULL`. A document with no value (empty, or only blank and comment
+#' lines) gives `NULL`.
+#'
+#' Repeated keys and array lengths that differ from the declared count are
+#' reported as warnings. Lines after the end of the top-level value are
+#' ignored.
+#'
+#' @param x TOON text: one string, a character vector of lines (joined with
+#'   line feeds, as [readLines()] gives them), or a raw vector (its exact
+#'   bytes).
+#' @param file Path of a TOON file; `"~"` is expanded.
+#' @param strict Refuse bare words, malformed quoted strings, `NaN`,
+#'   infinities and tabs in indentation (`TRUE`), or read them leniently.
+#' @param simplify Turn arrays of one primitive kind into atomic vectors
+#'   (`TRUE`), or keep every array a list (`FALSE`).
+#' @param allow_comments Treat `#` and `//` as comments.
+#' @param allow_duplicate_keys Let a repeated key replace the earlier value
+#'   (`TRUE`, with a warning), or fail on it (`FALSE`).
+#' @return The R value of the document.
+#' @seealso [to_toon()] for the reverse, [validate_toon()] to check a document.
+#' @examples
+#' from_toon("a: 1\nb:\n  - x\n  - y\n")
+#' from_toon(c("[2]{id,name}:", "  1,Ada", "  2,\"Grace, H\""))
+#' path <- tempfile(fileext = ".toon")
+#' writeLines(c("name: x", "tags[2]: a,b"), path)
+#' read_toon(path)
+#' @export
+from_toon <- function(x, strict = TRUE, simplify = TRUE, allow_comments = TRUE,
+                      allow_duplicate_keys = TRUE) {
+  x <- check_document(x)
+  check_flag(strict)
+  check_flag(simplify)
+  check_flag(allow_comments)
+  check_flag(allow_duplicate_keys)
+  .Call(C_from_toon, x, strict, simplify, allow_comments, allow_duplicate_keys)
+}
+
+#' @rdname from_toon
+#' @export
+read_toon <- function(file, strict = TRUE, simplify = TRUE, allow_comments = TRUE,
+                      allow_duplicate_keys = TRUE) {
+  file <- check_input_file(file)
+  check_flag(strict)
+  check_flag(simplify)
+  check_flag(allow_comments)
+  check_flag(allow_duplicate_keys)
+  .Call(C_read_toon, file, strict, simplify, allow_comments, allow_duplicate_keys)
+}
+
+#' Reformat TOON text
+#'
+#' Parses a document and writes it again in canonical form: every array as a
+#' `[n]:` list of items, objects as key lines, with the given indentation and,
+#' optionally, the keys of every object sorted.
+#'
+#' @param x TOON text (one string or a character vector of lines), or a path
+#'   when `is_file` is `TRUE`.
+#' @param indent Spaces per indentation step.
+#' @param sort_keys Write the keys of every object in ascending byte order
+#'   (`TRUE`) or in document order (`FALSE`).
+#' @param allow_comments Treat `#` and `//` as comments.
+#' @param is_file Read `x` as a file path (`"~"` expanded).
+#' @return A length-one character vector of class `"toon"`.
+#' @examples
+#' format_toon("b: 1\na:\n      x: true\n", indent = 4L, sort_keys = TRUE)
+#' @export
+format_toon <- function(x, indent = 2L, sort_keys = FALSE, allow_comments = TRUE,
+                        is_file = FALSE) {
+  check_flag(is_file)
+  x <- if (is_file) check_input_file(x) else check_text(x)
+  indent <- check_whole(indent, min = 0)
+  check_flag(sort_keys)
+  check_flag(allow_comments)
+  out <- .Call(C_format_toon, x, is_file, indent, sort_keys, allow_comments)
+  structure(out, class = "toon")
+}

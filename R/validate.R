@@ -1,0 +1,32 @@
+#' Check that TOON text parses
+#'
+#' A document that fails to parse is an answer, not an error: the result is
+#' `FALSE` with an `"error"` attribute saying where and why. A file that
+#' cannot be opened is reported the same way.
+#'
+#' @param x TOON text (one string or a character vector of lines), or a path
+#'   when `is_file` is `TRUE`.
+#' @param is_file Read `x` as a file path (`"~"` expanded).
+#' @inheritParams from_toon
+#' @return `TRUE`, or `FALSE` with the attribute `"error"`: a list of `type`
+#'   (`"parse_error"`), `message`, `line` and `column` (integers, `NA` when
+#'   unknown), `snippet` and `file` (`NA` when empty).
+#' @examples
+#' validate_toon("a: 1\n")
+#' validate_toon("a: 1\na: 2\n", allow_duplicate_keys = FALSE)
+#' @export
+validate_toon <- function(x, is_file = FALSE, strict = TRUE, allow_comments = TRUE,
+                          allow_duplicate_keys = TRUE) {
+  check_flag(is_file)
+  if (is_file) {
+    # A missing file is part of the answer, so only "~" is expanded here.
+    check_string(x)
+    x <- path.expand(x)
+  } else {
+    x <- check_text(x)
+  }
+  check_flag(strict)
+  check_flag(allow_comments)
+  check_flag(allow_duplicate_keys)
+  .Call(C_validate_toon, x, is_file, strict, allow_comments, allow_duplicate_keys)
+}

@@ -1,0 +1,101 @@
+// Line classification and array headers: every line is cut into its kind,
+// indentation, key, value or header before anything is built from it.
+
+#include <charconv>
+#include <system_error>
+
+#include "parser/parser.h"
+
+namespace wrenfold {
+
+LineInfo Parser::classify_line(std::string_view line, std::uint64_t line_number) const {
+  LineInfo info;
+  info.line_number = line_number;
+  info.indent = count_indent(line);
+  info.content = line.substr(static_cast<std::size_t>(info.indent));
+  if (info.content.empty()) {
+    info.kind = LineKind::Blank;
+    return info;
+  }
+
+  std::string_view text = info.content;
+  if (options_.allow_comments) {
+    if (is_comment_line(text)) {
+      info.kind = LineKind::Comment;
+      return info;
+    }
+    strip_trailing_comment(text);
+    if (text.empty()) {
+      info.kind = LineKind::Value;
+      return info;
+    }
+  }
+
+  // A list item or a header is recognised before any ":" is looked for.
+  if (text.size() >= 2 && text[0] == '-' && text[1] == ' ') {
+    info.kind = LineKind::ListItem;
+    info.value = trim(text.substr(2));
+    return info;
+  }
+  if (text[0] == '[') {
+    info.header = parse_array_header(text);
+    info.kind = info.header.is_tabular ? LineKind::TableHeader : LineKind::ArrayHeader;
+    return info;
+  }
+
+  // The first ":" outside double quotes ends the key.
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      if (c == '\\') ++i;
+    } else if (c == ':') {
+      std::string_view key = trim(text.substr(0, i));
+      // Quotes around a key are dropped; what is inside is not unescaped.
+      if (key.size() >= 2 && key.front() == '"' && key.back() == '"') {
+        key = key.substr(1, key.size() - 2);
+      }
+      info.key = key;
+      info.value = trim(text.substr(i + 1));
+      info.kind = info.value.empty() ? LineKind::KeyOnly : LineKind::KeyValue;
+      return info;
+    }
+  }
+  info.kind = LineKind::Value;
+  info.value = trim(text);
+  return info;
+}
+
+TabularHeader Parser::parse_array_header(std::string_view text) {
+  TabularHeader header;
+  if (text.size() < 2 || text[0] != '[') return header;
+
+  std::size_t pos = 1;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+  if (pos > 1) {
+    std::uint64_t count = 0;
+    auto [ptr, ec] = std::from_chars(text.data() + 1, text.data() + pos, count);
+    // A count too large for 64 bits is no declared count at all.
+    if (ec == std::errc{} && ptr == text.data() + pos) header.declared_count = count;
+  }
+  if (pos == text.size()) return header;
+  if (text[pos] != ']' || pos + 1 >= text.size() || text[pos + 1] != '{') return header;
+  header.is_tabular = true;
+
+  std::size_t open = pos + 1;
+  std::size_t close = text.find('}', open + 1);
+  if (close == std::string_view::npos) return header;
+  std::string_view list = text.substr(open + 1, close - open - 1);
+  while (true) {
+    std::size_t comma = list.find(',');
+    std::string_view piece = trim(list.substr(0, comma));
+    if (!piece.empty()) header.fields.emplace_back(piece);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return header;
+}
+
+}  // namespace wrenfold

@@ -1,0 +1,131 @@
+// Arrays below a bracketed header: tabular rows or "- " items. The count in
+// the header is only a declaration; the array holds what was found, and a
+// difference is a warning.
+
+#include <algorithm>
+#include <string>
+
+#include "parser/parser.h"
+
+namespace wrenfold {
+
+namespace {
+
+inline bool is_skipped(LineKind kind) {
+  return kind == LineKind::Blank || kind == LineKind::Comment;
+}
+
+// Splits `text` at `delimiter` outside double quotes into `out`; a backslash
+// inside quotes protects the byte after it.
+void split_row(std::string_view text, char delimiter, std::vector<std::string_view>& out) {
+  out.clear();
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      if (c == '\\') ++i;
+    } else if (c == delimiter) {
+      out.push_back(Parser::trim(text.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  // The remainder is the last value, so a trailing delimiter gives an empty
+  // one; start can pass the end only after a backslash at the very end.
+  out.push_back(start < text.size() ? Parser::trim(text.substr(start)) : std::string_view());
+}
+
+std::string mismatch_message(std::uint64_t declared, std::uint64_t observed, const char* what) {
+  return "Declared [" + std::to_string(declared) + "] but observed " + std::to_string(observed) +
+         " " + what + "; using observed.";
+}
+
+}  // namespace
+
+std::vector<std::string_view> Parser::parse_tabular_row(std::string_view text, char delimiter) {
+  std::vector<std::string_view> values;
+  split_row(text, delimiter, values);
+  return values;
+}
+
+std::shared_ptr<Node> Parser::parse_array(BufferedReader& reader, std::int32_t parent_indent,
+                                          const TabularHeader& header) {
+  return header.is_tabular ? parse_table(reader, parent_indent, header)
+                           : parse_list_array(reader, parent_indent, header);
+}
+
+std::shared_ptr<Node> Parser::parse_table(BufferedReader& reader, std::int32_t parent_indent,
+                                          const TabularHeader& header) {
+  std::shared_ptr<Node> array = Node::make_array();
+  bool have_indent = false;
+  std::uint64_t row_indent = 0;
+  std::uint64_t rows = 0;
+  LineInfo line;
+  while (next(reader, line)) {
+    if (is_skipped(line.kind)) continue;
+    if (as_indent(line.indent) <= parent_indent) {
+      push_back(std::move(line));
+      break;
+    }
+    if (!have_indent) {
+      row_indent = line.indent;
+      have_indent = true;
+    } else if (line.indent < row_indent) {
+      // Deeper rows are accepted; shallower ones end the table.
+      push_back(std::move(line));
+      break;
+    }
+    // Any kind of line is a row here, and its trailing comment (if any) is
+    // part of its last value: rows are split from the uncut content.
+    split_row(line.content, header.delimiter, cells_);
+    std::shared_ptr<Node> row = Node::make_object();
+    std::size_t n = std::min(header.fields.size(), cells_.size());
+    row->object_entries.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::shared_ptr<Node> value = parse_primitive(cells_[i]);
+      if (!value) value = Node::make_string(cells_[i]);
+      row->object_entries.emplace_back(header.fields[i], std::move(value));
+    }
+    array->array_items.push_back(std::move(row));
+    ++rows;
+  }
+  if (options_.collect_warnings && header.declared_count != 0 && header.declared_count != rows) {
+    warnings.push_back(
+        Warning{"n_mismatch", mismatch_message(header.declared_count, rows, "rows")});
+  }
+  return array;
+}
+
+std::shared_ptr<Node> Parser::parse_list_array(BufferedReader& reader,
+                                               std::int32_t parent_indent,
+                                               const TabularHeader& header) {
+  std::shared_ptr<Node> array = Node::make_array();
+  bool have_indent = false;
+  std::uint64_t item_indent = 0;
+  LineInfo line;
+  while (next(reader, line)) {
+    if (is_skipped(line.kind)) continue;
+    bool fits = line.kind == LineKind::ListItem &&
+                as_indent(line.indent) > parent_indent &&
+                (!have_indent || line.indent == item_indent);
+    if (!fits) {
+      push_back(std::move(line));
+      break;
+    }
+    if (!have_indent) {
+      item_indent = line.indent;
+      have_indent = true;
+    }
+    array->array_items.push_back(parse_item(reader, line));
+  }
+  std::uint64_t items = array->array_items.size();
+  if (options_.collect_warnings && header.declared_count != 0 && header.declared_count != items) {
+    warnings.push_back(
+        Warning{"n_mismatch", mismatch_message(header.declared_count, items, "items")});
+  }
+  return array;
+}
+
+}  // namespace wrenfold

@@ -1,0 +1,281 @@
+// The document driver, values, header-less lists and objects. Nesting is
+// decided by comparing indentation counts only: a line belongs to the value
+// being read while it is indented more than that value's parent.
+
+#include "parser/parser.h"
+
+#include <unordered_map>
+#include <utility>
+
+namespace wrenfold {
+
+namespace {
+
+inline bool is_key_line(LineKind kind) {
+  return kind == LineKind::KeyValue || kind == LineKind::KeyOnly;
+}
+
+inline bool is_skipped(LineKind kind) {
+  return kind == LineKind::Blank || kind == LineKind::Comment;
+}
+
+// Last-wins bookkeeping for the keys of one object. A repeated key leaves a
+// tombstone (an empty value) at its old place and is appended again; the
+// entries are compacted once when the object is complete, so a key repeated
+// many times costs no more than distinct keys do. Small objects are searched
+// directly; from kIndexFrom entries on, a hash index takes over.
+class KeyTable {
+ public:
+  static constexpr std::size_t kIndexFrom = 8;
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  explicit KeyTable(Node& object) : entries_(object.object_entries) {}
+
+  std::size_t find(const std::string& key) const {
+    if (indexed_) {
+      auto it = index_.find(key);
+      return it == index_.end() ? npos : it->second;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].second && entries_[i].first == key) return i;
+    }
+    return npos;
+  }
+
+  // Turns entry `at` into a tombstone and returns how often its key has now
+  // been seen, this time included.
+  std::uint64_t retire(std::size_t at, std::string& key_out) {
+    entries_[at].second.reset();
+    key_out = std::move(entries_[at].first);
+    ++tombstones_;
+    return seen_[at] + 1;
+  }
+
+  void append(std::string key, std::shared_ptr<Node> value, std::uint64_t seen) {
+    entries_.emplace_back(std::move(key), std::move(value));
+    seen_.push_back(seen);
+    std::size_t at = entries_.size() - 1;
+    if (indexed_) {
+      index_[entries_[at].first] = at;
+    } else if (entries_.size() >= kIndexFrom) {
+      index_.reserve(entries_.size() * 2);
+      for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].second) index_[entries_[i].first] = i;
+      }
+      indexed_ = true;
+    }
+  }
+
+  std::uint64_t seen_count(const std::string& key) const {
+    std::size_t at = find(key);
+    return at == npos ? 0 : seen_[at];
+  }
+
+  void compact() {
+    if (tombstones_ == 0) return;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].second) {
+        if (out != i) entries_[out] = std::move(entries_[i]);
+        ++out;
+      }
+    }
+    entries_.resize(out);
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::shared_ptr<Node>>>& entries_;
+  // How often the key of each entry has occurred so far.
+  std::vector<std::uint64_t> seen_;
+  std::unordered_map<std::string, std::size_t> index_;
+  bool indexed_ = false;
+  std::size_t tombstones_ = 0;
+};
+
+}  // namespace
+
+Parser::DepthGuard::DepthGuard(Parser& parser, std::uint64_t line) : parser_(parser) {
+  if (parser_.depth_ >= kMaxDepth) parser_.error("Maximum nesting depth exceeded", line, 0);
+  ++parser_.depth_;
+}
+
+Parser::Parser(const ParseOptions& options) : options_(options) {}
+
+void Parser::start(const std::string& file) {
+  warnings.clear();
+  file_ = file;
+  has_pending_ = false;
+  depth_ = 0;
+}
+
+std::shared_ptr<Node> Parser::parse_string(const char* data, std::size_t size) {
+  start(std::string());
+  BufferedReader reader(data, size);
+  return parse_value(reader, -1);
+}
+
+std::shared_ptr<Node> Parser::parse_string(const std::string& text) {
+  return parse_string(text.data(), text.size());
+}
+
+std::shared_ptr<Node> Parser::parse_file(const std::string& path) {
+  start(path);
+  BufferedReader reader(path, BufferedReader::kFileBufferSize);
+  if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", path);
+  return parse_value(reader, -1);
+}
+
+bool Parser::next(BufferedReader& reader, LineInfo& info) {
+  if (has_pending_) {
+    has_pending_ = false;
+    info = std::move(pending_);
+    return true;
+  }
+  std::string_view line;
+  std::uint64_t number = 0;
+  if (!reader.next_line(line, number)) return false;
+  info = classify_line(line, number);
+  return true;
+}
+
+void Parser::push_back(LineInfo&& info) {
+  pending_ = std::move(info);
+  has_pending_ = true;
+}
+
+std::shared_ptr<Node> Parser::parse_value(BufferedReader& reader, std::int32_t parent_indent) {
+  LineInfo line;
+  do {
+    if (!next(reader, line)) return nullptr;
+  } while (is_skipped(line.kind));
+  if (as_indent(line.indent) <= parent_indent) {
+    push_back(std::move(line));
+    return nullptr;
+  }
+  switch (line.kind) {
+    case LineKind::Value: {
+      std::shared_ptr<Node> value = parse_primitive(line.value);
+      if (!value) error("Invalid value: " + std::string(line.value), line.line_number, 0);
+      return value;
+    }
+    case LineKind::ArrayHeader:
+    case LineKind::TableHeader: {
+      DepthGuard guard(*this, line.line_number);
+      return parse_array(reader, parent_indent, line.header);
+    }
+    case LineKind::KeyValue:
+    case LineKind::KeyOnly: {
+      std::string_view key = line.key;
+      pending_ = std::move(line);
+      return parse_object(reader, parent_indent, key);
+    }
+    case LineKind::ListItem:
+      return parse_list(reader, parent_indent, line);
+    default:
+      return nullptr;
+  }
+}
+
+std::shared_ptr<Node> Parser::parse_list(BufferedReader& reader, std::int32_t /*parent_indent*/,
+                                         const LineInfo& first) {
+  DepthGuard guard(*this, first.line_number);
+  std::shared_ptr<Node> array = Node::make_array();
+  const std::uint64_t indent = first.indent;
+  array->array_items.push_back(parse_item(reader, first));
+  LineInfo line;
+  while (next(reader, line)) {
+    if (is_skipped(line.kind)) continue;
+    if (line.kind != LineKind::ListItem || line.indent != indent) {
+      push_back(std::move(line));
+      break;
+    }
+    array->array_items.push_back(parse_item(reader, line));
+  }
+  return array;
+}
+
+std::shared_ptr<Node> Parser::parse_item(BufferedReader& reader, const LineInfo& item) {
+  if (!item.value.empty()) {
+    std::shared_ptr<Node> value = parse_primitive(item.value);
+    return value ? value : Node::make_string(item.value);
+  }
+  // An empty item takes the value nested below its dash: the only way to put
+  // an object or a nested array into a list.
+  std::shared_ptr<Node> value = parse_value(reader, as_indent(item.indent));
+  return value ? value : Node::make_null();
+}
+
+std::shared_ptr<Node> Parser::parse_object(BufferedReader& reader, std::int32_t parent_indent,
+                                           std::string_view /*first_key*/) {
+  // The first key line waits in pending_; its key is also first_key.
+  LineInfo line = std::move(pending_);
+  DepthGuard guard(*this, line.line_number);
+  std::shared_ptr<Node> object = Node::make_object();
+  KeyTable keys(*object);
+  // Keys in the order they first repeated, for the warning.
+  std::vector<std::string> repeated;
+  const std::uint64_t indent = line.indent;
+
+  while (true) {
+    // The key is a view into the current line, which dies at the next read
+    // (and at a 4 MiB refill): own it before reading the value below it.
+    std::string key(line.key);
+    std::uint64_t seen = 1;
+    std::size_t earlier = keys.find(key);
+    if (earlier != KeyTable::npos) {
+      if (!options_.allow_duplicate_keys) error("Duplicate key: " + key, line.line_number, 0);
+      seen = keys.retire(earlier, key);
+      if (seen == 2 && options_.collect_warnings) repeated.push_back(key);
+    }
+
+    std::shared_ptr<Node> value;
+    if (line.kind == LineKind::KeyValue) {
+      value = parse_primitive(line.value);
+      if (!value) {
+        // Only in strict mode: a value that opens an array takes the deeper
+        // lines as its items or rows; anything else is kept as written.
+        if (line.value[0] == '[') {
+          TabularHeader header = parse_array_header(line.value);
+          if (header.declared_count != 0 || header.is_tabular) {
+            DepthGuard inner(*this, line.line_number);
+            value = parse_array(reader, as_indent(line.indent), header);
+          }
+        }
+        if (!value) value = Node::make_string(line.value);
+      }
+    } else {
+      value = parse_value(reader, as_indent(line.indent));
+      if (!value) value = Node::make_null();
+    }
+    keys.append(std::move(key), std::move(value), seen);
+
+    bool more = false;
+    while (next(reader, line)) {
+      if (is_skipped(line.kind)) continue;
+      if (as_indent(line.indent) > parent_indent && line.indent == indent &&
+          is_key_line(line.kind)) {
+        more = true;
+      } else {
+        push_back(std::move(line));
+      }
+      break;
+    }
+    if (!more) break;
+  }
+
+  if (!repeated.empty()) {
+    std::string message = "Duplicate keys found: ";
+    for (std::size_t i = 0; i < repeated.size(); ++i) {
+      if (i > 0) message += ", ";
+      message += repeated[i];
+      message += " (";
+      message += std::to_string(keys.seen_count(repeated[i]));
+      message += " times)";
+    }
+    warnings.push_back(Warning{"duplicate_key", std::move(message)});
+  }
+  keys.compact();
+  return object;
+}
+
+}  // namespace wrenfold

@@ -1,0 +1,119 @@
+#pragma once
+// Parser: the general reader of TOON documents into a tree of Node values.
+// It reads each line once, front to back, with one line of look-ahead; nesting
+// follows indentation only. The tree it returns belongs to the caller; the
+// parser keeps its warnings until the next parse. Errors are thrown as
+// ParseError, never reported to R from here.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parser/buffered_reader.h"
+#include "parser/line_info.h"
+#include "parser/node.h"
+#include "parser/parse_error.h"
+#include "parser/parse_options.h"
+#include "parser/validation_result.h"
+
+namespace wrenfold {
+
+class Parser {
+ public:
+  // Containers nested deeper than this are refused: every level costs a few
+  // stack frames here and in the R conversion.
+  static constexpr int kMaxDepth = 1000;
+
+  explicit Parser(const ParseOptions& options);
+
+  // Whole documents. An empty root means an empty document (only blank and
+  // comment lines). Lines after the root value are never read.
+  std::shared_ptr<Node> parse_string(const char* data, std::size_t size);
+  std::shared_ptr<Node> parse_string(const std::string& text);
+  std::shared_ptr<Node> parse_file(const std::string& path);
+
+  // As the parses above, with a malformed document reported in the result.
+  ValidationResult validate_string(const std::string& text);
+  ValidationResult validate_file(const std::string& path);
+
+  // The value starting at the next line indented more than parent_indent.
+  std::shared_ptr<Node> parse_value(BufferedReader& reader, std::int32_t parent_indent);
+  // The object whose first key line waits in `pending` (has_pending clear).
+  std::shared_ptr<Node> parse_object(BufferedReader& reader, std::int32_t parent_indent,
+                                     std::string_view first_key);
+  // The items or rows below a header line that has been consumed.
+  std::shared_ptr<Node> parse_array(BufferedReader& reader, std::int32_t parent_indent,
+                                    const TabularHeader& header);
+  // The raw values of one tabular row, quotes kept; never empty.
+  static std::vector<std::string_view> parse_tabular_row(std::string_view text, char delimiter);
+
+  // Lexical rules. White space is exactly space, tab, LF, VT, FF and CR.
+  [[noreturn]] void error(const std::string& message, std::uint64_t line,
+                          std::uint64_t column) const;
+  static std::string_view trim(std::string_view text);
+  static std::string_view trim_trailing(std::string_view text);
+  static bool is_comment_line(std::string_view text);
+  void strip_trailing_comment(std::string_view& text) const;
+  std::uint64_t count_indent(std::string_view text) const;
+  static bool parse_null(std::string_view text);
+  static std::optional<bool> parse_bool(std::string_view text);
+  static std::optional<std::int64_t> parse_integer(std::string_view text);
+  std::optional<double> parse_number(std::string_view text) const;
+  std::optional<std::string> parse_quoted_string(std::string_view text) const;
+  // An empty pointer means "no value"; each caller decides what that means.
+  std::shared_ptr<Node> parse_primitive(std::string_view text) const;
+
+  // Line classification.
+  LineInfo classify_line(std::string_view line, std::uint64_t line_number) const;
+  static TabularHeader parse_array_header(std::string_view text);
+
+  // The warnings of the last parse, in the order they arose.
+  std::vector<Warning> warnings;
+
+ private:
+  // Counts one level of container nesting for its lifetime.
+  class DepthGuard {
+   public:
+    DepthGuard(Parser& parser, std::uint64_t line);
+    ~DepthGuard() { --parser_.depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+
+  // Indentation is compared as signed 32-bit; absurd depths saturate rather
+  // than wrap around to a negative indentation.
+  static std::int32_t as_indent(std::uint64_t indent) {
+    return indent > 2147483647u ? 2147483647 : static_cast<std::int32_t>(indent);
+  }
+  void start(const std::string& file);
+  // The pushed-back line, or the reader's next one classified; false at the
+  // end of input.
+  bool next(BufferedReader& reader, LineInfo& info);
+  void push_back(LineInfo&& info);
+  std::shared_ptr<Node> parse_list(BufferedReader& reader, std::int32_t parent_indent,
+                                   const LineInfo& first);
+  std::shared_ptr<Node> parse_item(BufferedReader& reader, const LineInfo& item);
+  std::shared_ptr<Node> parse_table(BufferedReader& reader, std::int32_t parent_indent,
+                                    const TabularHeader& header);
+  std::shared_ptr<Node> parse_list_array(BufferedReader& reader, std::int32_t parent_indent,
+                                         const TabularHeader& header);
+  template <typename Parse>
+  ValidationResult validate(const std::string& file, Parse&& parse);
+
+  ParseOptions options_;
+  std::string file_;
+  bool has_pending_ = false;
+  LineInfo pending_;
+  int depth_ = 0;
+  // Reused for every tabular row.
+  std::vector<std::string_view> cells_;
+};
+
+}  // namespace wrenfold
