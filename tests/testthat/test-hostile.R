@@ -16,9 +16,15 @@ hostile_values <- alist(
 # Baseline arguments: a valid call of each routine. `%out%` is a scratch file
 # path, `%in%` an existing small document, `%tab%` a tabular one.
 hostile_routines <- list(
+  C_from_toon = alist("a: 1", TRUE, TRUE, TRUE, TRUE),
+  C_read_toon = alist("%in%", TRUE, TRUE, TRUE, TRUE),
   C_to_toon = alist(list(a = 1L), TRUE, 2L, TRUE),
+  C_validate_toon = alist("a: 1", FALSE, TRUE, TRUE, TRUE),
   # No rows, so a huge indent writes nothing.
-  C_write_toon_df = alist(data.frame(a = integer()), "%out%", TRUE, TRUE, 2L, TRUE)
+  C_write_toon_df = alist(data.frame(a = integer()), "%out%", TRUE, TRUE, 2L, TRUE),
+  C_format_toon = alist("a: 1", FALSE, 2L, FALSE, TRUE),
+  C_toon_peek = alist("%in%", 10L, NULL),
+  C_toon_info = alist("%in%", TRUE)
 )
 
 run_hostile <- function(name, baseline) {
@@ -37,7 +43,9 @@ run_hostile <- function(name, baseline) {
     e
   }
   baseline <- lapply(baseline, subst)
-  lines <- c("suppressPackageStartupMessages(library(wrenfold))",
+  # Hostile paths such as "a" or "NA" land in the scratch directory.
+  lines <- c(sprintf("setwd(%s)", deparse(dir)),
+             "suppressPackageStartupMessages(library(wrenfold))",
              sprintf("fn <- get(%s, envir = asNamespace('wrenfold'))", deparse(name)),
              "run <- function(label, args) {",
              "  cat(label, '\\n', sep = '')",
