@@ -100,3 +100,14 @@ test_that("strict errors deep inside a value stop the whole encoding", {
   expect_error(to_toon(list(a = list(b = list(c(1, NaN))))), "^NaN values not allowed in strict mode$")
   expect_identical(text_of(to_toon(list(a = list(b = NaN)), strict = FALSE)), "a: \n  b: null\n")
 })
+
+test_that("sort_keys orders keys by unsigned bytes at every depth, ties kept in order", {
+  out <- text_of(format_toon("b: 1\nB: 2\na: 3\nab: 4\n\u00e9: 5\n", sort_keys = TRUE))
+  expect_identical(out, "B: 2\na: 3\nab: 4\nb: 1\n\u00e9: 5\n")
+  nested <- text_of(format_toon("z:\n  y: 1\n  x: 2\na: 0\n", sort_keys = TRUE))
+  expect_identical(nested, "a: 0\nz: \n  x: 2\n  y: 1\n")
+  expect_identical(text_of(format_toon("z:\n  y: 1\n  x: 2\na: 0\n")), "z: \n  y: 1\n  x: 2\na: 0\n")
+  # A header naming a field twice gives rows with a repeated key.
+  ties <- text_of(format_toon("[1]{a,b,a}:\n  1,2,3\n", sort_keys = TRUE))
+  expect_match(ties, "a: 1\n  a: 3\n  b: 2\n", fixed = TRUE)
+})
