@@ -86,6 +86,24 @@ make_nested <- function(n) {
   })
 }
 
+# The nested records as a TOON list of objects: each item is a dash alone on
+# its line with the record's keys indented below it, so that reading it back
+# gives the same structure as the JSON.
+write_nested_toon <- function(records, path) {
+  id <- vapply(records, `[[`, 0L, "id")
+  name <- vapply(records, `[[`, "", "name")
+  score <- vapply(records, `[[`, 0, "score")
+  tag1 <- vapply(records, function(r) r$tags[[1]], "")
+  tag2 <- vapply(records, function(r) r$tags[[2]], "")
+  num <- sub("^ +", "", formatC(score, digits = 17, format = "g"))
+  num <- ifelse(grepl("[.e]", num), num, paste0(num, ".0"))
+  items <- sprintf("  - \n    id: %d\n    name: \"%s\"\n    score: %s\n    tags: [2]:\n      - \"%s\"\n      - \"%s\"",
+                   id, name, num, tag1, tag2)
+  con <- file(path, "wb")
+  on.exit(close(con))
+  writeLines(c(sprintf("[%d]:", length(records)), items), con, sep = "\n")
+}
+
 paths <- list(
   toon = file.path(out_dir, "table.toon"),
   compact = file.path(out_dir, "table-compact.toon"),
@@ -108,7 +126,7 @@ if (!all(file.exists(unlist(paths[c("toon", "compact", "csv", "json")])))) {
 if (!all(file.exists(unlist(paths[c("nested_toon", "nested_json", "nested_yaml")])))) {
   nested <- make_nested(n_records)
   saveRDS(nested, file.path(out_dir, "nested.rds"))
-  write_toon(nested, paths$nested_toon)
+  write_nested_toon(nested, paths$nested_toon)
   writeLines(jsonlite::toJSON(nested, auto_unbox = TRUE, digits = NA), paths$nested_json, useBytes = TRUE)
   writeLines(yaml::as.yaml(nested), paths$nested_yaml, useBytes = TRUE)
   message("nested document written: ", n_records, " records")
