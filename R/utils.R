@@ -52,3 +52,21 @@ check_input_file <- function(x, arg = deparse(substitute(x))) {
   }
   path
 }
+
+# A single number, infinite allowed (limits); NA and NaN are refused.
+check_number <- function(x, arg = deparse(substitute(x)), min = -Inf) {
+  ok <- is.numeric(x) && length(x) == 1L && !is.na(x) && x >= min
+  if (!ok) {
+    what <- if (min == 0) "a single non-negative number" else "a single number"
+    stop(sprintf("`%s` must be %s, not %s", arg, what, describe(x)), call. = FALSE)
+  }
+  as.double(x)
+}
+
+# A function to call back.
+check_function <- function(x, arg = deparse(substitute(x))) {
+  if (!is.function(x)) {
+    stop(sprintf("`%s` must be a function, not %s", arg, describe(x)), call. = FALSE)
+  }
+  x
+}

@@ -15,6 +15,8 @@ DL_FUNC routine(F* fn) {
 
 const R_CallMethodDef kRoutines[] = {
     {"C_to_toon", routine(&C_to_toon), 4},
+    {"C_read_toon_df", routine(&C_read_toon_df), 10},
+    {"C_from_toon_df", routine(&C_from_toon_df), 10},
     {nullptr, nullptr, 0},
 };
 
