@@ -14,9 +14,9 @@ using namespace std::string_literals;
 
 namespace {
 
-std::vector<std::string> split(const std::string& line) {
+std::vector<std::string> split(const std::string& line, bool cut_comment = false) {
   std::vector<std::string_view> fields;
-  split_row(line, ',', fields);
+  split_row(line, ',', fields, cut_comment);
   return std::vector<std::string>(fields.begin(), fields.end());
 }
 
@@ -71,8 +71,15 @@ TEST(RowRules, TrailingCommentCut) {
       {"escaped backslash closes normally", "\"a\\\\\" # c", "\"a\\\\\""},
       {"slashes never cut mid-line", "a // b", "a // b"},
       {"nothing to cut", "a,b", "a,b"},
+      {"comment right after a comma", "a,# x", "a,"},
+      {"comment in the first field", "a#x,b", "a"},
+      {"hash in an unclosed quote", "a,\"b#c", "a,\"b#c"},
   };
-  for (const Case& c : cases) EXPECT_EQ(cut_trailing_comment(c.text), c.want) << c.name;
+  for (const Case& c : cases) {
+    // Cutting in the same pass as splitting gives the fields of the cut text.
+    EXPECT_EQ(split(c.text, true), split(c.want)) << c.name;
+    EXPECT_EQ(split(c.text, false), split(c.text)) << c.name;
+  }
   EXPECT_TRUE(is_comment_text("# x"));
   EXPECT_TRUE(is_comment_text("//x"));
   EXPECT_FALSE(is_comment_text("/x"));

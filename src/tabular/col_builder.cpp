@@ -53,8 +53,6 @@ bool double_form(std::string_view t, double& out) {
   return result.ec == std::errc{} && result.ptr == end;
 }
 
-void append_text(std::string& out, std::string_view text) { out.append(text.data(), text.size()); }
-
 }  // namespace
 
 ColType col_type_from_name(std::string_view name) {
@@ -91,7 +89,7 @@ Cell classify_cell(std::string_view text) {
 
 void StringValues::push(std::string_view text) {
   std::size_t before = bytes_.size();
-  append_text(bytes_, text);
+  bytes_.append(text.data(), text.size());
   close_cell(before);
 }
 
@@ -107,11 +105,6 @@ void StringValues::close_cell(std::size_t before) {
     throw std::length_error("a text cell longer than 2147483647 bytes cannot become an R string");
   }
   ends_.push_back(bytes_.size());
-}
-
-void StringValues::release() {
-  std::string().swap(bytes_);
-  std::vector<std::uint64_t>().swap(ends_);
 }
 
 ColBuilder::ColBuilder(std::string name_, std::uint64_t capacity_)
@@ -247,9 +240,9 @@ void ColBuilder::promote_to(ColType target) {
   if (n == 0) {
     // Nothing stored: only the tag changes (two starting types for one name
     // are applied one after the other this way).
-    std::vector<std::int32_t>().swap(logical_values);
-    std::vector<std::int32_t>().swap(integer_values);
-    std::vector<double>().swap(double_values);
+    logical_values.release();
+    integer_values.release();
+    double_values.release();
     string_values.release();
     col_type = target;
     reserve_current(room);
@@ -266,16 +259,16 @@ void ColBuilder::promote_to(ColType target) {
     case ColType::Integer:
       integer_values.swap(logical_values);
       integer_values.reserve(room);
-      std::vector<std::int32_t>().swap(logical_values);
+      logical_values.release();
       break;
     case ColType::Double: {
-      const std::vector<std::int32_t>& from = from_small ? logical_values : integer_values;
+      const PodBuffer<std::int32_t>& from = from_small ? logical_values : integer_values;
       double_values.reserve(room);
       for (std::size_t i = 0; i < n; ++i) {
         double_values.push_back(is_na(i) ? kNaDouble : static_cast<double>(from[i]));
       }
-      std::vector<std::int32_t>().swap(logical_values);
-      std::vector<std::int32_t>().swap(integer_values);
+      logical_values.release();
+      integer_values.release();
       break;
     }
     case ColType::Character: {
@@ -309,9 +302,9 @@ void ColBuilder::promote_to(ColType target) {
             break;
         }
       }
-      std::vector<std::int32_t>().swap(logical_values);
-      std::vector<std::int32_t>().swap(integer_values);
-      std::vector<double>().swap(double_values);
+      logical_values.release();
+      integer_values.release();
+      double_values.release();
       break;
     }
   }
@@ -322,12 +315,12 @@ void ColBuilder::force_type(ColType target) {
   if (target != col_type) promote_to(target);
 }
 
-void ColBuilder::release_storage() {
-  std::vector<std::int32_t>().swap(logical_values);
-  std::vector<std::int32_t>().swap(integer_values);
-  std::vector<double>().swap(double_values);
+void ColBuilder::release_storage() noexcept {
+  logical_values.release();
+  integer_values.release();
+  double_values.release();
   string_values.release();
-  std::vector<std::uint64_t>().swap(na_flags);
+  na_flags.release();
   size = 0;
   capacity = 0;
 }

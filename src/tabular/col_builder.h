@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tabular/pod_buffer.h"
 #include "tabular/sexp_fwd.h"
 
 namespace wrenfold {
@@ -44,12 +45,15 @@ class StringValues {
   void push(std::string_view text);
   void push_unquoted(std::string_view content);
   void reserve(std::size_t n) { ends_.reserve(n); }
-  void release();
+  void release() noexcept {
+    bytes_.release();
+    ends_.release();
+  }
 
  private:
   void close_cell(std::size_t before);
-  std::string bytes_;
-  std::vector<std::uint64_t> ends_;
+  PodBuffer<char> bytes_;
+  PodBuffer<std::uint64_t> ends_;
 };
 
 class ColBuilder {
@@ -77,19 +81,19 @@ class ColBuilder {
   // As finalize(), for callers already inside unwind_protect: R may jump out.
   SEXPREC* make_vector() const;
   // Frees the stored values once they have been handed to R.
-  void release_storage();
+  void release_storage() noexcept;
 
   std::string name;
   ColType col_type = ColType::Unset;
   std::uint64_t size = 0;
   std::uint64_t capacity = 0;
   // Unset and Logical columns keep 1/0 here; NA rows hold R's integer NA.
-  std::vector<std::int32_t> logical_values;
-  std::vector<std::int32_t> integer_values;
-  std::vector<double> double_values;
+  PodBuffer<std::int32_t> logical_values;
+  PodBuffer<std::int32_t> integer_values;
+  PodBuffer<double> double_values;
   StringValues string_values;
   // One bit per row, 64 rows a word; a set bit makes the row NA.
-  std::vector<std::uint64_t> na_flags;
+  PodBuffer<std::uint64_t> na_flags;
 
  private:
   // Brings `size` up to `row`, the skipped rows NA.

@@ -2,39 +2,33 @@
 
 namespace wrenfold {
 
-std::string_view cut_trailing_comment(std::string_view text) {
-  bool in_quotes = false;
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = text[i];
-    if (c == '"') {
-      in_quotes = !in_quotes;
-    } else if (in_quotes) {
-      if (c == '\\') ++i;
-    } else if (c == '#') {
-      return trim(text.substr(0, i));
-    }
-  }
-  return text;
-}
-
-void split_row(std::string_view line, char delimiter, std::vector<std::string_view>& fields) {
+void split_row(std::string_view line, char delimiter, std::vector<std::string_view>& fields,
+               bool cut_comment) {
   fields.clear();
-  bool in_quotes = false;
+  const char* const base = line.data();
   const std::size_t n = line.size();
   std::size_t start = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = line[i];
-    if (c == '"') {
-      in_quotes = !in_quotes;
-    } else if (in_quotes) {
-      if (c == '\\') ++i;
-    } else if (c == delimiter) {
-      fields.push_back(trim(line.substr(start, i - start)));
-      start = i + 1;
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = base[i];
+    if (c == delimiter) {
+      fields.push_back(trim(std::string_view(base + start, i - start)));
+      start = ++i;
+    } else if (c == '"') {
+      // Inside quotes only a closing quote or a backslash matters.
+      for (++i; i < n; ++i) {
+        if (base[i] == '"') break;
+        if (base[i] == '\\') ++i;
+      }
+      ++i;
+    } else if (c == '#' && cut_comment) {
+      break;
+    } else {
+      ++i;
     }
   }
-  fields.push_back(trim(line.substr(start < n ? start : n)));
+  if (i > n) i = n;  // an unclosed quote or a final backslash ran to the end
+  fields.push_back(trim(std::string_view(base + start, i - start)));
 }
 
 bool parse_header_text(std::string_view text, std::uint64_t& declared_count,

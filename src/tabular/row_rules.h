@@ -28,18 +28,16 @@ inline bool is_comment_text(std::string_view text) {
   return !text.empty() && (text[0] == '#' || (text.size() >= 2 && text[0] == '/' && text[1] == '/'));
 }
 
-// Cuts the text at its first '#' outside double quotes and trims what is
-// left. Inside quotes a backslash hides the byte after it, exactly as in
-// split_row: the writer escapes a quote inside a cell as \", and the '#'
-// after such a quote is still inside the cell.
-std::string_view cut_trailing_comment(std::string_view text);
-
 // Splits a row at every `delimiter` outside double quotes. A quote toggles
 // the in-quotes state wherever it stands; inside quotes a backslash hides the
 // next byte. Fields are trimmed, quotes and backslashes left in place; n
-// delimiters always give n + 1 fields. `fields` is cleared first and its
-// capacity kept, so a reused vector costs no allocation per row.
-void split_row(std::string_view line, char delimiter, std::vector<std::string_view>& fields);
+// delimiters always give n + 1 fields. With `cut_comment`, the first '#'
+// outside quotes ends the row: the rest is a trailing comment. The same
+// quote rule decides both, so the '#' in a cell the writer spelled "5\" #2"
+// stays in the cell. `fields` is cleared first and keeps its capacity, so a
+// reused vector costs no allocation per row.
+void split_row(std::string_view line, char delimiter, std::vector<std::string_view>& fields,
+               bool cut_comment = false);
 
 // Reads a header "[N]{f1,f2,...}" (the count may be absent). On success sets
 // `declared_count` (left alone when the brackets hold no digits or a number

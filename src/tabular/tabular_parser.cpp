@@ -165,7 +165,8 @@ std::vector<std::string_view>& TabularParser::split_row(std::string_view line, c
 }
 
 void TabularParser::parse_row_line(std::string_view line, std::uint64_t line_no) {
-  split_row(line, delimiter);
+  // A trailing comment is cut in the same pass.
+  wrenfold::split_row(line, delimiter, fields_, options.allow_comments);
   const std::size_t n = fields_.size();
   min_fields = std::min<std::uint64_t>(min_fields, n);
   max_fields = std::max<std::uint64_t>(max_fields, n);
@@ -195,7 +196,6 @@ void TabularParser::parse_rows(BufferedReader& reader, std::int64_t header_inden
     if (text.empty()) continue;
     if (options.allow_comments && is_comment_text(text)) continue;
     if (header_indent >= 0 && indent <= static_cast<std::uint64_t>(header_indent)) break;
-    if (options.allow_comments) text = cut_trailing_comment(text);
     parse_row_line(text, number);
   }
 }
