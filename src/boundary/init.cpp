@@ -16,7 +16,11 @@ DL_FUNC routine(F* fn) {
 const R_CallMethodDef kRoutines[] = {
     {"C_to_toon", routine(&C_to_toon), 4},
     {"C_read_toon_df", routine(&C_read_toon_df), 10},
+    {"C_stream_rows", routine(&C_stream_rows), 12},
     {"C_from_toon_df", routine(&C_from_toon_df), 10},
+    {"C_stream_write_init", routine(&C_stream_write_init), 3},
+    {"C_stream_write_batch", routine(&C_stream_write_batch), 2},
+    {"C_stream_write_close", routine(&C_stream_write_close), 1},
     {nullptr, nullptr, 0},
 };
 
@@ -27,4 +31,5 @@ extern "C" void R_init_wrenfold(DllInfo* dll) {
   R_useDynamicSymbols(dll, FALSE);
   R_forceSymbols(dll, TRUE);
   wrenfold::init_unwind_token();
+  wrenfold::init_stream_writer_tag();
 }

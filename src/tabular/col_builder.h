@@ -110,5 +110,10 @@ class ColBuilder {
 // rows, unprotected on return. Each column's storage is freed as soon as it
 // has been copied into R.
 SEXPREC* build_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow);
+// The two halves of build_dataframe, for callers that run more R code in the
+// same unwind_protect: check_frame throws C++ errors (too many rows), and
+// make_dataframe only does R work and may jump.
+void check_frame(std::vector<ColBuilder>& columns, std::uint64_t nrow);
+SEXPREC* make_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow);
 
 }  // namespace wrenfold

@@ -65,36 +65,41 @@ SEXP ColBuilder::finalize() {
   return unwind_protect([&] { return make_vector(); });
 }
 
-SEXP build_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow) {
+void check_frame(std::vector<ColBuilder>& columns, std::uint64_t nrow) {
   if (nrow > static_cast<std::uint64_t>(INT_MAX)) {
     throw std::length_error("more than 2147483647 rows: an R data frame cannot hold them");
   }
-  for (const ColBuilder& column : columns) {
-    if (column.size != nrow) throw std::logic_error("build_dataframe: a column's length differs from the rows");
-  }
   for (ColBuilder& column : columns) {
+    if (column.size != nrow) throw std::logic_error("build_dataframe: a column's length differs from the rows");
     if (column.col_type == ColType::Unset) column.col_type = ColType::Logical;
   }
+}
+
+SEXP make_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow) {
   const R_xlen_t ncol = static_cast<R_xlen_t>(columns.size());
-  return unwind_protect([&] {
-    SEXP frame = PROTECT(Rf_allocVector(VECSXP, ncol));
-    SEXP names = PROTECT(Rf_allocVector(STRSXP, ncol));
-    for (R_xlen_t i = 0; i < ncol; ++i) {
-      ColBuilder& column = columns[static_cast<std::size_t>(i)];
-      SET_VECTOR_ELT(frame, i, column.make_vector());
-      SET_STRING_ELT(names, i, Rf_mkCharCE(column.name.c_str(), CE_UTF8));
-      column.release_storage();
-    }
-    Rf_setAttrib(frame, R_NamesSymbol, names);
-    SEXP row_names = PROTECT(Rf_allocVector(INTSXP, 2));
-    INTEGER(row_names)[0] = NA_INTEGER;
-    INTEGER(row_names)[1] = -static_cast<int>(nrow);
-    Rf_setAttrib(frame, R_RowNamesSymbol, row_names);
-    SEXP klass = PROTECT(Rf_mkString("data.frame"));
-    Rf_setAttrib(frame, R_ClassSymbol, klass);
-    UNPROTECT(4);
-    return frame;
-  });
+  SEXP frame = PROTECT(Rf_allocVector(VECSXP, ncol));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, ncol));
+  for (R_xlen_t i = 0; i < ncol; ++i) {
+    ColBuilder& column = columns[static_cast<std::size_t>(i)];
+    SET_VECTOR_ELT(frame, i, column.make_vector());
+    SET_STRING_ELT(names, i, Rf_mkCharCE(column.name.c_str(), CE_UTF8));
+    // The values now live in R; keep only one copy of a large column.
+    column.release_storage();
+  }
+  Rf_setAttrib(frame, R_NamesSymbol, names);
+  SEXP row_names = PROTECT(Rf_allocVector(INTSXP, 2));
+  INTEGER(row_names)[0] = NA_INTEGER;
+  INTEGER(row_names)[1] = -static_cast<int>(nrow);
+  Rf_setAttrib(frame, R_RowNamesSymbol, row_names);
+  SEXP klass = PROTECT(Rf_mkString("data.frame"));
+  Rf_setAttrib(frame, R_ClassSymbol, klass);
+  UNPROTECT(4);
+  return frame;
+}
+
+SEXP build_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow) {
+  check_frame(columns, nrow);
+  return unwind_protect([&] { return make_dataframe(columns, nrow); });
 }
 
 }  // namespace wrenfold
