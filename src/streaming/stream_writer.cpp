@@ -28,7 +28,9 @@ StreamWriter::~StreamWriter() {
 }
 
 void StreamWriter::write_failed(int error) const {
-  throw std::runtime_error("cannot write to " + path + ": " + std::strerror(error));
+  // Error 0: the stream's error flag was set by a write reported before.
+  throw std::runtime_error("cannot write to " + path + ": " +
+                           (error != 0 ? std::strerror(error) : "an earlier write failed"));
 }
 
 void StreamWriter::write_header() {
@@ -117,17 +119,27 @@ void StreamWriter::close() {
   std::FILE* file = out;
   out = nullptr;
   int error = 0;
+  bool failed = std::ferror(file) != 0;
   errno = 0;
-  if (std::fflush(file) != 0 || std::ferror(file)) error = errno != 0 ? errno : EIO;
-  if (error == 0 && header_written) {
+  if (std::fflush(file) != 0) {
+    error = errno != 0 ? errno : EIO;
+    failed = true;
+  }
+  const bool count_fits = row_count <= kMaxRows;  // start_row sees to it
+  if (!failed && header_written && count_fits) {
     const std::string digits = count_field(row_count);
     if (std::fseek(file, 1, SEEK_SET) != 0 || std::fwrite(digits.data(), 1, 12, file) != 12 ||
         std::fflush(file) != 0) {
       error = errno != 0 ? errno : EIO;
+      failed = true;
     }
   }
-  if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  if (error != 0) write_failed(error);
+  if (std::fclose(file) != 0 && !failed) {
+    error = errno != 0 ? errno : EIO;
+    failed = true;
+  }
+  if (failed) write_failed(error);
+  if (!count_fits) throw std::length_error("the row count field holds 12 digits");
 }
 
 }  // namespace wrenfold

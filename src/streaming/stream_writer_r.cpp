@@ -99,7 +99,8 @@ void StreamWriter::write_batch(SEXP df) {
   }
   // A full disk shows here at the latest, not as success.
   errno = 0;
-  if (std::fflush(out) != 0 || std::ferror(out)) write_failed(errno != 0 ? errno : EIO);
+  if (std::fflush(out) != 0) write_failed(errno != 0 ? errno : EIO);
+  if (std::ferror(out)) write_failed(0);
 }
 
 void StreamWriter::write_row(SEXP df, long long row) {
