@@ -75,6 +75,15 @@ class ColBuilder {
   void force_type(ColType target);
 
   bool is_na(std::uint64_t row) const { return (na_flags[row >> 6] >> (row & 63)) & 1u; }
+  // Calls fn(row) for every NA row, skipping whole words without one.
+  template <typename Fn>
+  void for_each_na(Fn&& fn) const {
+    for (std::size_t w = 0; w < na_flags.size(); ++w) {
+      for (std::uint64_t bits = na_flags[w]; bits != 0; bits &= bits - 1) {
+        fn(static_cast<std::uint64_t>(w) * 64 + static_cast<std::uint64_t>(__builtin_ctzll(bits)));
+      }
+    }
+  }
 
   // A new R vector of length `size`, unprotected on return.
   SEXPREC* finalize();

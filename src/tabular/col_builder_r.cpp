@@ -29,14 +29,16 @@ SEXP ColBuilder::make_vector() const {
       out = PROTECT(Rf_allocVector(logical ? LGLSXP : INTSXP, n));
       int* dest = logical ? LOGICAL(out) : INTEGER(out);
       const std::int32_t* from = logical ? logical_values.data() : integer_values.data();
-      for (R_xlen_t i = 0; i < n; ++i) dest[i] = is_na(static_cast<std::uint64_t>(i)) ? NA_INTEGER : from[i];
+      if (n > 0) std::memcpy(dest, from, static_cast<std::size_t>(n) * sizeof(int));
+      for_each_na([&](std::uint64_t i) { dest[i] = NA_INTEGER; });
       break;
     }
     case ColType::Double: {
       out = PROTECT(Rf_allocVector(REALSXP, n));
       double* dest = REAL(out);
-      const double* from = double_values.data();
-      for (R_xlen_t i = 0; i < n; ++i) dest[i] = is_na(static_cast<std::uint64_t>(i)) ? NA_REAL : from[i];
+      if (n > 0) std::memcpy(dest, double_values.data(), static_cast<std::size_t>(n) * sizeof(double));
+      // R's NA is one particular NaN; the placeholders are not it.
+      for_each_na([&](std::uint64_t i) { dest[i] = NA_REAL; });
       break;
     }
     case ColType::Character: {

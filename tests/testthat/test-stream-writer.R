@@ -148,7 +148,9 @@ test_that("the count is patched on the file opened, whatever the working directo
 test_that("handles and batches are checked", {
   path <- tempfile(fileext = ".toon")
   on.exit(unlink(path))
-  for (bad in list(methods::new("externalptr"), "handle", NULL, environment())) {
+  # A registered routine's address is an external pointer, but not ours.
+  foreign <- get("C_to_toon", envir = asNamespace("wrenfold"))$address
+  for (bad in list(foreign, "handle", NULL, environment())) {
     expect_identical(error_text(routine("C_stream_write_batch", bad, data.frame(a = 1))),
                      "Invalid stream writer handle")
     expect_identical(error_text(routine("C_stream_write_close", bad)), "Invalid stream writer handle")
