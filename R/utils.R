@@ -80,21 +80,33 @@ write_file_bytes <- function(bytes, path) {
 }
 
 # TOON text as one string: a single string as it is, a character vector of
-# lines joined with line feeds.
-check_text <- function(x, arg = deparse(substitute(x))) {
+# lines joined with line feeds; with `raw_ok`, a raw vector passes whole.
+check_text <- function(x, arg = deparse(substitute(x)), raw_ok = FALSE) {
+  if (raw_ok && is.raw(x)) return(x)
   if (!is.character(x) || anyNA(x)) {
-    stop(sprintf("`%s` must be a character vector without NA, not %s", arg, describe(x)),
-         call. = FALSE)
+    what <- if (raw_ok) "a character vector without NA or a raw vector" else "a character vector without NA"
+    stop(sprintf("`%s` must be %s, not %s", arg, what, describe(x)), call. = FALSE)
   }
   if (length(x) == 1L) x else paste(x, collapse = "\n")
 }
 
 # Document text: a raw vector (its exact bytes) or text as check_text().
-check_document <- function(x, arg = deparse(substitute(x))) {
-  if (is.raw(x)) return(x)
-  if (!is.character(x) || anyNA(x)) {
-    stop(sprintf("`%s` must be a character vector without NA or a raw vector, not %s",
-                 arg, describe(x)), call. = FALSE)
+check_document <- function(x, arg = deparse(substitute(x))) check_text(x, arg, raw_ok = TRUE)
+
+# A single number, infinite allowed (limits); NA and NaN are refused.
+check_number <- function(x, arg = deparse(substitute(x)), min = -Inf) {
+  ok <- is.numeric(x) && length(x) == 1L && !is.na(x) && x >= min
+  if (!ok) {
+    what <- if (min == 0) "a single non-negative number" else "a single number"
+    stop(sprintf("`%s` must be %s, not %s", arg, what, describe(x)), call. = FALSE)
   }
-  if (length(x) == 1L) x else paste(x, collapse = "\n")
+  as.double(x)
+}
+
+# A function to call back.
+check_function <- function(x, arg = deparse(substitute(x))) {
+  if (!is.function(x)) {
+    stop(sprintf("`%s` must be a function, not %s", arg, describe(x)), call. = FALSE)
+  }
+  x
 }

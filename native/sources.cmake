@@ -9,4 +9,10 @@ set(CORE_SOURCES
   ${SRC}/parser/parser.cpp
   ${SRC}/parser/parse_array.cpp
   ${SRC}/parser/validate.cpp
+  ${SRC}/tabular/row_rules.cpp
+  ${SRC}/tabular/col_builder.cpp
+  ${SRC}/tabular/tabular_parser.cpp
+  ${SRC}/streaming/row_streamer.cpp
+  ${SRC}/streaming/stream_writer.cpp
+  ${SRC}/streaming/item_streamer.cpp
 )

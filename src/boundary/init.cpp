@@ -18,10 +18,16 @@ const R_CallMethodDef kRoutines[] = {
     {"C_read_toon", routine(&C_read_toon), 5},
     {"C_to_toon", routine(&C_to_toon), 4},
     {"C_validate_toon", routine(&C_validate_toon), 5},
+    {"C_read_toon_df", routine(&C_read_toon_df), 10},
     {"C_write_toon_df", routine(&C_write_toon_df), 6},
+    {"C_stream_rows", routine(&C_stream_rows), 12},
     {"C_format_toon", routine(&C_format_toon), 5},
     {"C_toon_peek", routine(&C_toon_peek), 3},
     {"C_toon_info", routine(&C_toon_info), 2},
+    {"C_from_toon_df", routine(&C_from_toon_df), 10},
+    {"C_stream_write_init", routine(&C_stream_write_init), 3},
+    {"C_stream_write_batch", routine(&C_stream_write_batch), 2},
+    {"C_stream_write_close", routine(&C_stream_write_close), 1},
     {nullptr, nullptr, 0},
 };
 
@@ -34,6 +40,7 @@ void register_routines(DllInfo* dll) {
   R_useDynamicSymbols(dll, FALSE);
   R_forceSymbols(dll, TRUE);
   init_unwind_token();
+  init_stream_writer_tag();
 }
 
 }  // namespace wrenfold

@@ -1,0 +1,129 @@
+#' Stream the rows of a tabular TOON file in batches
+#'
+#' Reads the tabular array of a file in batches of `batch_size` rows and
+#' calls `callback` on each batch, a data frame, in file order; only one
+#' batch is held in memory at a time. The rules are those of
+#' [read_toon_df()], with these differences: each batch infers its own
+#' column types (`col_types` shape the first batch only), columns added by
+#' ragged rows appear from the batch in which they are added, invalid header
+#' candidates are skipped, tabs in the indentation of rows are accepted, and
+#' warnings come after the last batch.
+#'
+#' @inheritParams read_toon_df
+#' @param callback A function called with one argument, the batch; its
+#'   value is ignored. An error in it stops the stream with the error
+#'   "Callback error during streaming".
+#' @param batch_size Rows per batch; `0` delivers one row per batch.
+#' @return `NULL`, invisibly.
+#' @seealso [toon_stream_writer()] to write a file batch by batch.
+#' @examples
+#' f <- tempfile(fileext = ".toon")
+#' writeLines(c("[5]{id,score}:", paste0("  ", 1:5, ", ", c(1.5, 2, 2.5, 3, 3.5))), f)
+#' total <- 0
+#' toon_stream_rows(f, function(df) total <<- total + sum(df$score), batch_size = 2L)
+#' total
+#' unlink(f)
+#' @export
+toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, col_types = NULL,
+                             ragged_rows = c("expand_warn", "error"), n_mismatch = c("warn", "error"),
+                             max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
+                             allow_duplicate_keys = TRUE, warn = TRUE) {
+  path <- check_input_file(file)
+  check_function(callback)
+  batch_size <- check_whole(batch_size, min = 0)
+  ragged_rows <- match.arg(ragged_rows)
+  n_mismatch <- match.arg(n_mismatch)
+  a <- table_read_args(key, col_types, max_extra_cols, strict, allow_comments,
+                       allow_duplicate_keys, warn)
+  .Call(C_stream_rows, path, a$key, callback, batch_size, a$strict, a$allow_comments,
+        a$allow_duplicate_keys, a$warn, a$col_types, ragged_rows, n_mismatch, a$max_extra_cols)
+  invisible(NULL)
+}
+
+#' Write a tabular TOON file batch by batch
+#'
+#' `toon_stream_writer()` creates (or truncates) a file and returns a writer;
+#' `toon_stream_write()` appends the rows of a data frame; `close()` finishes
+#' the file, writing the final row count into its header. The header is
+#' `[000000000042]{a,b}:` (the count in 12 digits); each row is indented and
+#' its cells are separated by `", "`. Cells are written by position, not
+#' matched to `fields` by name: factors as their integer codes, doubles with
+#' 17 significant digits (`inf` for infinities, `null` for `NA` and `NaN`).
+#'
+#' A writer dropped without `close()` is finished when R collects it or
+#' exits; closing twice is harmless.
+#'
+#' @param file Path of the file to write; `"~"` is expanded.
+#' @param fields Column names for the header, written as they are.
+#' @param indent Spaces at the start of every row.
+#' @param w A writer made by `toon_stream_writer()`.
+#' @param df A data frame (or list of columns) whose rows to append.
+#' @param con,x A writer.
+#' @param ... Ignored.
+#' @return `toon_stream_writer()` a writer of class `"toon_stream_writer"`;
+#'   `toon_stream_write()` the writer, invisibly; `close()` `NULL`, invisibly;
+#'   `print()` the writer, invisibly.
+#' @examples
+#' f <- tempfile(fileext = ".toon")
+#' df <- data.frame(id = 1:3, name = c("a", "b", "c"))
+#' w <- toon_stream_writer(f, names(df))
+#' toon_stream_write(w, df[1:2, ])
+#' toon_stream_write(w, df[3, ])
+#' close(w)
+#' w
+#' readLines(f)
+#' unlink(f)
+#' @export
+toon_stream_writer <- function(file, fields, indent = 2L) {
+  path <- check_output_path(file)
+  if (!is.character(fields) || anyNA(fields)) {
+    stop(sprintf("`fields` must be a character vector without NA, not %s", describe(fields)),
+         call. = FALSE)
+  }
+  indent <- check_whole(indent, min = 0)
+  handle <- .Call(C_stream_write_init, path, fields, indent)
+  # An environment, so that close() is seen by every copy of the writer.
+  w <- new.env(parent = emptyenv())
+  w$handle <- handle
+  w$path <- path
+  w$open <- TRUE
+  class(w) <- "toon_stream_writer"
+  w
+}
+
+#' @rdname toon_stream_writer
+#' @export
+toon_stream_write <- function(w, df) {
+  check_writer(w)
+  if (!is.list(df)) {
+    stop(sprintf("`df` must be a data frame or a list of columns, not %s", describe(df)),
+         call. = FALSE)
+  }
+  .Call(C_stream_write_batch, w$handle, df)
+  invisible(w)
+}
+
+#' @rdname toon_stream_writer
+#' @export
+close.toon_stream_writer <- function(con, ...) {
+  check_writer(con, "con")
+  # The native side releases the writer even when closing fails.
+  on.exit(con$open <- FALSE)
+  .Call(C_stream_write_close, con$handle)
+  invisible(NULL)
+}
+
+#' @rdname toon_stream_writer
+#' @export
+print.toon_stream_writer <- function(x, ...) {
+  cat("<toon_stream_writer> ", x$path, if (isTRUE(x$open)) " [open]" else " [closed]", "\n", sep = "")
+  invisible(x)
+}
+
+check_writer <- function(w, arg = "w") {
+  if (!inherits(w, "toon_stream_writer") || !is.environment(w)) {
+    stop(sprintf("`%s` must be a writer made by toon_stream_writer(), not %s", arg, describe(w)),
+         call. = FALSE)
+  }
+  w
+}

@@ -1,0 +1,205 @@
+// Cell inference, promotion and storage of the column builder.
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tabular/col_builder.h"
+
+using namespace wrenfold;
+
+namespace {
+
+// The column as texts, "NA" for NA rows, so that cases compare in one line.
+std::vector<std::string> values(const ColBuilder& c) {
+  std::vector<std::string> out;
+  for (std::uint64_t i = 0; i < c.size; ++i) {
+    if (c.is_na(i)) {
+      out.push_back("NA");
+      continue;
+    }
+    switch (c.col_type) {
+      case ColType::Unset: out.push_back("?"); break;
+      case ColType::Logical: out.push_back(c.logical_values[i] ? "TRUE" : "FALSE"); break;
+      case ColType::Integer: out.push_back(std::to_string(c.integer_values[i]) + "L"); break;
+      case ColType::Double: {
+        char b[64];
+        std::snprintf(b, sizeof b, "%.17g", c.double_values[i]);
+        out.push_back(b);
+        break;
+      }
+      case ColType::Character: out.push_back("'" + std::string(c.string_values.at(i)) + "'"); break;
+    }
+  }
+  return out;
+}
+
+ColBuilder column_of(const std::vector<std::string>& cells, std::uint64_t capacity = 1000) {
+  ColBuilder c("x", capacity);
+  for (std::size_t i = 0; i < cells.size(); ++i) c.set(i, cells[i]);
+  return c;
+}
+
+}  // namespace
+
+TEST(Cell, Classification) {
+  struct Case {
+    const char* text;
+    Cell::Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"null", Cell::Null},       {" null ", Cell::Null},     {"NULL", Cell::Text},
+      {"NA", Cell::Text},         {"", Cell::Text},           {"   ", Cell::Text},
+      {"true", Cell::Bool},       {"false", Cell::Bool},      {"TRUE", Cell::Text},
+      {"\"42\"", Cell::Quoted},   {"\"\"", Cell::Quoted},     {"\"", Cell::Text},
+      {"\"abc", Cell::Text},      {"42", Cell::Integer},      {"007", Cell::Integer},
+      {"-0", Cell::Integer},      {"2147483647", Cell::Integer},
+      {"-2147483647", Cell::Integer},
+      {"2147483648", Cell::Double}, {"-2147483648", Cell::Double},
+      {"00000000000012", Cell::Integer},
+      {"99999999999999999999999", Cell::Double},
+      {"1.5", Cell::Double},      {"1.", Cell::Double},       {".5", Cell::Double},
+      {"-.5", Cell::Double},      {"1e5", Cell::Double},      {"1E-5", Cell::Double},
+      {"inf", Cell::Double},      {"-Infinity", Cell::Double}, {"NaN", Cell::Double},
+      {"nan(x_1)", Cell::Double}, {"1e500", Cell::Text},      {"+5", Cell::Text},
+      {"-", Cell::Text},          {".", Cell::Text},          {"1_000", Cell::Text},
+      {"12abc", Cell::Text},      {"0x10", Cell::Text},       {"1e", Cell::Text},
+      {"infinit", Cell::Text},    {"1,5", Cell::Text},
+  };
+  for (const Case& c : cases) EXPECT_EQ(classify_cell(c.text).kind, c.kind) << "'" << c.text << "'";
+  EXPECT_EQ(classify_cell("007").int_value, 7);
+  EXPECT_EQ(classify_cell("-2147483647").int_value, -2147483647);
+  EXPECT_EQ(classify_cell("-2147483648").double_value, -2147483648.0);
+  EXPECT_EQ(classify_cell(" 12 ").int_value, 12);
+}
+
+TEST(ColBuilder, InferenceAndPromotion) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cells;
+    ColType type;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"all null", {"null", "null"}, ColType::Unset, {"NA", "NA"}},
+      {"integers", {"1", "2"}, ColType::Integer, {"1L", "2L"}},
+      {"integer then double", {"1", "2.5"}, ColType::Double, {"1", "2.5"}},
+      {"bool then integer", {"true", "1"}, ColType::Integer, {"1L", "1L"}},
+      {"integer then bool", {"1", "true"}, ColType::Integer, {"1L", "1L"}},
+      {"bool then double", {"true", "1.5"}, ColType::Double, {"1", "1.5"}},
+      {"double then bool", {"1.5", "false"}, ColType::Double, {"1.5", "0"}},
+      {"double then text re-spells", {"1.5", "abc"}, ColType::Character, {"'1.500000'", "'abc'"}},
+      {"text then double keeps text", {"abc", "1.5"}, ColType::Character, {"'abc'", "'1.5'"}},
+      {"integer then empty", {"7", ""}, ColType::Character, {"'7'", "''"}},
+      {"leading zeros re-spelled", {"007", "x"}, ColType::Character, {"'7'", "'x'"}},
+      {"leading zeros kept after", {"x", "007"}, ColType::Character, {"'x'", "'007'"}},
+      {"bools re-spelled", {"true", "false", "x"}, ColType::Character, {"'true'", "'false'", "'x'"}},
+      {"bool into text", {"x", "true"}, ColType::Character, {"'x'", "'true'"}},
+      {"null stays NA through promotions", {"null", "1", "null", "2.5", "z"}, ColType::Character,
+       {"NA", "'1.000000'", "NA", "'2.500000'", "'z'"}},
+      {"quoted number is text", {"\"42\"", "1"}, ColType::Character, {"'42'", "'1'"}},
+      {"quoted escapes", {"\"a\\tb\"", "\"a\\qb\""}, ColType::Character, {"'a\tb'", "'a\\qb'"}},
+      {"negative integer re-spelled", {"-12", "x"}, ColType::Character, {"'-12'", "'x'"}},
+      {"special doubles", {"inf", "-Infinity", "1"}, ColType::Double, {"inf", "-inf", "1"}},
+      {"large double re-spelled", {"1e20", "x"}, ColType::Character, {"'100000000000000000000.000000'", "'x'"}},
+      {"nan re-spelled", {"nan", "x"}, ColType::Character, {"'nan'", "'x'"}},
+      {"nulls then bool", {"null", "true"}, ColType::Logical, {"NA", "TRUE"}},
+      {"nulls then double", {"null", "1.5"}, ColType::Double, {"NA", "1.5"}},
+      {"nulls then text", {"null", "a"}, ColType::Character, {"NA", "'a'"}},
+  };
+  for (const Case& c : cases) {
+    ColBuilder col = column_of(c.cells);
+    EXPECT_EQ(col.col_type, c.type) << c.name;
+    EXPECT_EQ(values(col), c.want) << c.name;
+  }
+}
+
+TEST(ColBuilder, DoublesReSpelledWithAPointWhateverTheLocale) {
+  // to_chars ignores LC_NUMERIC; a comma locale must not leak into the text.
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  std::string saved = old ? old : "C";
+  for (const char* loc : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+    if (std::setlocale(LC_NUMERIC, loc) != nullptr) break;
+  }
+  ColBuilder col = column_of({"2.5", "x"});
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(values(col), (std::vector<std::string>{"'2.500000'", "'x'"}));
+}
+
+TEST(ColBuilder, ForceType) {
+  ColBuilder a("a", 10);
+  a.force_type(ColType::Double);
+  a.set(0, "1");
+  a.set(1, "true");
+  EXPECT_EQ(a.col_type, ColType::Double);
+  EXPECT_EQ(values(a), (std::vector<std::string>{"1", "1"}));
+
+  ColBuilder b("b", 10);
+  b.force_type(ColType::Character);
+  b.set(0, "007");
+  b.set(1, "1.5");
+  EXPECT_EQ(values(b), (std::vector<std::string>{"'007'", "'1.5'"}));
+
+  // Two starting types for one column apply in turn: the last one wins.
+  ColBuilder c("c", 10);
+  c.force_type(ColType::Double);
+  c.force_type(ColType::Integer);
+  c.set(0, "3");
+  EXPECT_EQ(c.col_type, ColType::Integer);
+
+  // A starting type is a floor, not a cap.
+  ColBuilder d("d", 10);
+  d.force_type(ColType::Logical);
+  d.set(0, "2.5");
+  EXPECT_EQ(d.col_type, ColType::Double);
+}
+
+TEST(ColBuilder, SkippedRowsAreNa) {
+  ColBuilder c("c", 4);
+  c.set(2, "5");
+  c.set_null(4);
+  EXPECT_EQ(values(c), (std::vector<std::string>{"NA", "NA", "5L", "NA", "NA"}));
+  EXPECT_THROW(c.set(1, "1"), std::logic_error);
+}
+
+TEST(ColBuilder, CapacityDoublesAndHugeRequestsAreCapped) {
+  ColBuilder huge("h", 99999999999999ull);
+  EXPECT_EQ(huge.capacity, ColBuilder::kMaxInitialCapacity);
+  EXPECT_LE(huge.logical_values.capacity(), ColBuilder::kMaxInitialCapacity);
+
+  ColBuilder c("c", 2);
+  c.set(0, "1");
+  c.set(1, "2");
+  c.set(2, "3");
+  EXPECT_EQ(c.capacity, 4u);
+  ColBuilder zero("z", 0);
+  zero.set(0, "1");
+  EXPECT_EQ(zero.capacity, 1u);
+  // Many rows across the 64-row flag words, with NA at word edges.
+  ColBuilder many("m", 1);
+  for (std::uint64_t i = 0; i < 1000; ++i) {
+    if (i % 63 == 0) {
+      many.set_null(i);
+    } else {
+      many.set(i, std::to_string(i));
+    }
+  }
+  for (std::uint64_t i = 0; i < 1000; ++i) {
+    EXPECT_EQ(many.is_na(i), i % 63 == 0) << i;
+    if (i % 63 != 0) {
+      EXPECT_EQ(many.integer_values[i], static_cast<std::int32_t>(i));
+    }
+  }
+}
+
+TEST(ColBuilder, TypeNames) {
+  EXPECT_EQ(col_type_from_name("logical"), ColType::Logical);
+  EXPECT_EQ(col_type_from_name("integer"), ColType::Integer);
+  EXPECT_EQ(col_type_from_name("double"), ColType::Double);
+  for (const char* other : {"character", "Integer", "numeric", "", "DOUBLE"}) {
+    EXPECT_EQ(col_type_from_name(other), ColType::Character) << other;
+  }
+}

@@ -1,0 +1,122 @@
+// Streaming routines: C_stream_rows hands the rows of a file to an R function
+// in batches; C_stream_write_init, C_stream_write_batch and
+// C_stream_write_close drive a StreamWriter that lives behind an external
+// pointer between calls.
+//
+// The handle's tag is a symbol of ours, so that a foreign external pointer
+// is never taken for a writer. Its address is null once the writer has been
+// closed and destroyed; each writer is destroyed exactly once, by close or
+// by the finalizer, because each clears the address that the other tests.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "boundary/args.h"
+#include "boundary/frame.h"
+#include "boundary/routines.h"
+#include "boundary/tabular_args.h"
+#include "streaming/row_streamer.h"
+#include "streaming/stream_writer.h"
+
+using namespace wrenfold;
+
+namespace {
+
+// Installed once when the module loads; symbols are never collected.
+SEXP writer_tag = nullptr;
+
+bool is_writer_handle(SEXP handle) {
+  return TYPEOF(handle) == EXTPTRSXP && writer_tag != nullptr && R_ExternalPtrTag(handle) == writer_tag;
+}
+
+StreamWriter* writer_of(SEXP handle) {
+  if (!is_writer_handle(handle)) throw ArgumentError("Invalid stream writer handle");
+  return static_cast<StreamWriter*>(R_ExternalPtrAddr(handle));
+}
+
+// Runs when R collects a handle that was never closed, or when R exits. It
+// must neither throw nor raise: the writer closes silently.
+void stream_writer_finalizer(SEXP handle) {
+  if (!is_writer_handle(handle)) return;
+  auto* writer = static_cast<StreamWriter*>(R_ExternalPtrAddr(handle));
+  if (writer == nullptr) return;
+  R_ClearExternalPtr(handle);
+  delete writer;
+}
+
+}  // namespace
+
+namespace wrenfold {
+void init_stream_writer_tag() {
+  if (writer_tag == nullptr) writer_tag = Rf_install("wrenfold_stream_writer");
+}
+}  // namespace wrenfold
+
+extern "C" SEXP C_stream_rows(SEXP path, SEXP key, SEXP callback, SEXP batch_size, SEXP strict,
+                              SEXP allow_comments, SEXP allow_duplicate_keys, SEXP collect_warnings,
+                              SEXP col_types, SEXP ragged_rows, SEXP n_mismatch, SEXP max_extra_cols) {
+  static const ErrorStyle style{"Error streaming TOON: ", true};
+  return run_routine(style, [&] {
+    // Refused before anything is allocated: widened to 64 bits, a negative
+    // count (or NA) would ask for an absurd batch.
+    const int batch = int_arg(batch_size);
+    if (batch < 0) {
+      throw std::invalid_argument("'batch_size' must be a non-negative whole number, not " +
+                                  (batch == NA_INTEGER ? std::string("NA") : std::to_string(batch)));
+    }
+    StreamOptions options;
+    options.batch_size = static_cast<std::uint64_t>(batch);
+    fill_table_options(options, TableArgs{key, strict, allow_comments, allow_duplicate_keys, collect_warnings,
+                                          col_types, ragged_rows, n_mismatch, max_extra_cols});
+    RowStreamer streamer(string_arg(path, "path"), options);
+    streamer.stream(callback);
+    raise_warnings(streamer.warnings, R_NilValue);
+    return R_NilValue;
+  });
+}
+
+extern "C" SEXP C_stream_write_init(SEXP path, SEXP fields, SEXP indent) {
+  static const ErrorStyle style{"Error initializing stream writer: ", false};
+  return run_routine(style, [&] {
+    std::string file = string_arg(path, "path");
+    std::vector<std::string> names = strings_arg(fields, "fields");
+    const int spaces = int_arg(indent);
+    // The handle and its finalizer come first, with a null address: once the
+    // file is open, nothing can jump before the writer is owned by R.
+    SEXP handle = unwind_protect([&] {
+      SEXP h = PROTECT(R_MakeExternalPtr(nullptr, writer_tag, R_NilValue));
+      R_RegisterCFinalizerEx(h, stream_writer_finalizer, TRUE);
+      UNPROTECT(1);
+      return h;
+    });
+    // NOPROTECT: nothing below allocates R memory before `handle` is returned.
+    auto writer = std::make_unique<StreamWriter>(file, names, spaces);
+    R_SetExternalPtrAddr(handle, writer.release());
+    return handle;
+  });
+}
+
+extern "C" SEXP C_stream_write_batch(SEXP handle, SEXP batch) {
+  static const ErrorStyle style{"Error writing batch: ", false};
+  return run_routine(style, [&] {
+    StreamWriter* writer = writer_of(handle);
+    if (writer == nullptr) throw ArgumentError("Stream writer has been closed");
+    writer->write_batch(batch);
+    return R_NilValue;
+  });
+}
+
+extern "C" SEXP C_stream_write_close(SEXP handle) {
+  static const ErrorStyle style{"Error closing stream writer: ", false};
+  return run_routine(style, [&] {
+    StreamWriter* writer = writer_of(handle);
+    if (writer == nullptr) return R_NilValue;
+    // Released whether close succeeds or not: a failed close has already
+    // closed the file, and nothing more can be written to it.
+    std::unique_ptr<StreamWriter> owned(writer);
+    R_ClearExternalPtr(handle);
+    owned->close();
+    return R_NilValue;
+  });
+}

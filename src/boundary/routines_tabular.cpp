@@ -1,0 +1,53 @@
+// Routines that read one tabular array into a data frame: C_read_toon_df
+// (a file) and C_from_toon_df (text as a string or raw bytes).
+
+#include "boundary/args.h"
+#include "boundary/frame.h"
+#include "boundary/routines.h"
+#include "boundary/tabular_args.h"
+#include "tabular/tabular_parser.h"
+
+using namespace wrenfold;
+
+namespace {
+
+TabularParseOptions table_options(const TableArgs& args) {
+  TabularParseOptions options;
+  fill_table_options(options, args);
+  return options;
+}
+
+// Warnings come only after the whole read succeeded, with the frame kept
+// protected while R handles them (they may become errors under warn = 2).
+SEXP finish(TabularParser& parser, SEXP frame) {
+  raise_warnings(parser.warnings, frame);
+  return frame;
+}
+
+}  // namespace
+
+extern "C" SEXP C_read_toon_df(SEXP path, SEXP key, SEXP strict, SEXP allow_comments,
+                               SEXP allow_duplicate_keys, SEXP collect_warnings, SEXP col_types,
+                               SEXP ragged_rows, SEXP n_mismatch, SEXP max_extra_cols) {
+  static const ErrorStyle style{"Error reading tabular TOON: ", true};
+  return run_routine(style, [&] {
+    TabularParser parser(table_options({key, strict, allow_comments, allow_duplicate_keys, collect_warnings,
+                                        col_types, ragged_rows, n_mismatch, max_extra_cols}));
+    std::string file = string_arg(path, "path");
+    SEXP frame = parser.parse_file(file);
+    return finish(parser, frame);
+  });
+}
+
+extern "C" SEXP C_from_toon_df(SEXP text, SEXP key, SEXP strict, SEXP allow_comments,
+                               SEXP allow_duplicate_keys, SEXP collect_warnings, SEXP col_types,
+                               SEXP ragged_rows, SEXP n_mismatch, SEXP max_extra_cols) {
+  static const ErrorStyle style{"Error parsing tabular TOON: ", true};
+  return run_routine(style, [&] {
+    TabularParser parser(table_options({key, strict, allow_comments, allow_duplicate_keys, collect_warnings,
+                                        col_types, ragged_rows, n_mismatch, max_extra_cols}));
+    DocumentBytes bytes = document_arg(text, "text");
+    SEXP frame = parser.parse_string(bytes.data, bytes.size);
+    return finish(parser, frame);
+  });
+}

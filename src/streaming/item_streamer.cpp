@@ -1,0 +1,18 @@
+#include "streaming/item_streamer.h"
+
+#include "parser/buffered_reader.h"
+#include "parser/parse_error.h"
+
+namespace wrenfold {
+
+ItemStreamer::ItemStreamer(const std::string& path_, const StreamOptions& options_)
+    : path(path_), options(options_) {}
+
+void ItemStreamer::stream(SEXPREC* /*callback: never called*/) {
+  // The reader is closed as the error leaves.
+  BufferedReader reader(path, BufferedReader::kFileBufferSize);
+  if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", path);
+  throw ParseError("Item streaming not fully implemented in this version", 0, 0, "", path);
+}
+
+}  // namespace wrenfold

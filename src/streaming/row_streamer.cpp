@@ -1,0 +1,108 @@
+#include "streaming/row_streamer.h"
+
+#include <algorithm>
+
+#include "tabular/row_rules.h"
+#include "tabular/tabular_parser.h"
+
+namespace wrenfold {
+
+RowStreamer::RowStreamer(const std::string& path_, const StreamOptions& options_)
+    : path(path_),
+      options(options_),
+      reader(path_, BufferedReader::kFileBufferSize),
+      ragged_error_(options_.ragged_rows == "error") {
+  if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", path);
+}
+
+bool RowStreamer::parse_header(std::string_view text) {
+  // A rejected candidate leaves the count and names as they were.
+  return parse_header_text(text, declared_count, field_names);
+}
+
+bool RowStreamer::scan_for_header() {
+  std::string_view line;
+  std::uint64_t number = 0;
+  while (reader.next_line(line, number)) {
+    std::string_view text = trim(line);
+    if (text.empty() || text[0] != '[') continue;
+    if (text.find('{') == std::string_view::npos || text.find('}') == std::string_view::npos) continue;
+    if (parse_header(text)) return true;
+  }
+  return false;
+}
+
+bool RowStreamer::find_tabular_header() {
+  if (!options.key) return scan_for_header();
+  const std::string& key = *options.key;
+  std::string_view line;
+  std::uint64_t number = 0;
+  while (reader.next_line(line, number)) {
+    std::string_view text = trim(line);
+    if (text.empty()) continue;
+    if (options.allow_comments && is_comment_text(text)) continue;
+    std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (trim(text.substr(0, colon)) != key) continue;
+    std::string_view rest = trim(text.substr(colon + 1));
+    if (!rest.empty() && rest[0] == '[' && parse_header(rest)) return true;
+    return scan_for_header();
+  }
+  throw ParseError("Key not found: " + key, 0, 0, "", path);
+}
+
+void RowStreamer::make_columns(bool apply_col_types) {
+  columns.clear();
+  columns.reserve(field_names.size());
+  for (const std::string& name : field_names) columns.emplace_back(name, options.batch_size);
+  batch_rows = 0;
+  if (!apply_col_types) return;
+  for (const auto& [name, type] : options.col_types) {
+    for (ColBuilder& column : columns) {
+      if (column.name == name) {
+        column.force_type(type);
+        break;
+      }
+    }
+  }
+}
+
+bool RowStreamer::next_row() {
+  std::string_view line;
+  std::uint64_t number = 0;
+  while (reader.next_line(line, number)) {
+    // Leading tabs are plain indentation here, strict or not.
+    std::string_view text = trim(line);
+    if (text.empty()) continue;
+    if (options.allow_comments && is_comment_text(text)) continue;
+    split_row(text, delimiter, fields_, options.allow_comments);
+    const std::size_t n = fields_.size();
+    min_fields = std::min<std::uint64_t>(min_fields, n);
+    max_fields = std::max<std::uint64_t>(max_fields, n);
+    if (n != columns.size()) {
+      fit_row_width(n, ragged_error_, options.max_extra_cols, extra_cols_added, field_names, columns,
+                    batch_rows, options.batch_size, number, path);
+    }
+    store_row(columns, fields_, batch_rows);
+    ++total_rows;
+    ++batch_rows;
+    return true;
+  }
+  return false;
+}
+
+void RowStreamer::finish() {
+  if (declared_count != 0 && declared_count != total_rows) {
+    if (options.n_mismatch == "error") {
+      throw ParseError(count_mismatch_message(declared_count, total_rows, false), 0, 0, "", path);
+    }
+    if (!options.collect_warnings) return;
+    warnings.push_back(Warning{"n_mismatch", count_mismatch_message(declared_count, total_rows, true)});
+  }
+  if (options.collect_warnings && total_rows > 0 && min_fields != max_fields) {
+    warnings.push_back(Warning{
+        "ragged_rows", ragged_rows_message(min_fields, max_fields, extra_cols_added, field_names.size())});
+  }
+}
+
+}  // namespace wrenfold

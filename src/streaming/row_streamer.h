@@ -1,0 +1,71 @@
+#pragma once
+// RowStreamer reads the tabular array of a file in batches and hands each
+// batch to an R function as a data frame, so the whole array is never held
+// at once: memory stays near one batch. It applies the tabular reader's
+// header, row and cell rules (shared code), skips invalid header candidates
+// and never fails on tabs. The file is opened by the constructor and closed
+// by the destructor, which also runs when R unwinds through stream(). The
+// R-facing part, stream(), lives in row_streamer_r.cpp.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parser/buffered_reader.h"
+#include "parser/parse_error.h"
+#include "streaming/stream_options.h"
+#include "tabular/col_builder.h"
+#include "tabular/sexp_fwd.h"
+
+namespace wrenfold {
+
+class RowStreamer {
+ public:
+  // Rows between two checks for a user interrupt.
+  static constexpr std::uint64_t kInterruptInterval = 10000;
+
+  RowStreamer(const std::string& path, const StreamOptions& options);
+
+  // Runs the whole stream: every batch to `callback`, then the count check
+  // and the warnings.
+  void stream(SEXPREC* callback);
+  // The current batch as a data frame (unprotected); the columns' values are
+  // moved into R and freed, and deliver() then makes fresh untyped columns.
+  // For use inside unwind_protect only: R may jump out.
+  SEXPREC* process_batch();
+
+  // The steps of stream() that need no R.
+  bool find_tabular_header();
+  bool parse_header(std::string_view text);
+  // One builder per field name, `col_types` applied when asked (first batch).
+  void make_columns(bool apply_col_types);
+  // Reads lines until one row is stored in the current batch; false at the
+  // end of input.
+  bool next_row();
+  // After the last batch: the count check and the warnings.
+  void finish();
+
+  std::string path;
+  StreamOptions options;
+  BufferedReader reader;
+  std::vector<Warning> warnings;
+  std::vector<std::string> field_names;
+  std::uint64_t declared_count = 0;
+  std::uint64_t total_rows = 0;
+  char delimiter = ',';
+  std::vector<ColBuilder> columns;
+  std::uint64_t batch_rows = 0;
+  std::uint64_t min_fields = UINT64_MAX;
+  std::uint64_t max_fields = 0;
+  std::uint64_t extra_cols_added = 0;
+
+ private:
+  bool scan_for_header();
+  void deliver(SEXPREC* callback);
+
+  bool ragged_error_;
+  std::vector<std::string_view> fields_;  // reused for every row
+};
+
+}  // namespace wrenfold

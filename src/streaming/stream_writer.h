@@ -1,0 +1,66 @@
+#pragma once
+// StreamWriter writes one tabular array to a file batch by batch. The row
+// count is known only at the end, so the header carries a 12-digit
+// placeholder that close() overwrites in place, on the same stream that was
+// opened (read and write, truncating) at construction: reopening by path
+// could patch another file after the working directory changed. Cells are
+// formatted without R (this file); reading the columns of a batch needs R
+// and lives in stream_writer_r.cpp.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tabular/sexp_fwd.h"
+
+namespace wrenfold {
+
+class StreamWriter {
+ public:
+  // The most rows the count field can hold.
+  static constexpr std::uint64_t kMaxRows = 999999999999ull;
+
+  // Creates or truncates `path`; throws ParseError when it cannot.
+  StreamWriter(const std::string& path, const std::vector<std::string>& fields, int indent);
+  // Closes the file if close() has not run, silently.
+  ~StreamWriter();
+  StreamWriter(const StreamWriter&) = delete;
+  StreamWriter& operator=(const StreamWriter&) = delete;
+
+  void write_header();
+  // Every row of a data frame (or list of columns). Throws when `df` is not
+  // a list, when the count field would overflow, or when writing fails.
+  void write_batch(SEXPREC* df);
+  void write_row(SEXPREC* df, long long row);
+  // Flushes, patches the count and closes; throws (after marking the writer
+  // closed) when any of that fails. Runs once.
+  void close();
+
+  // The two halves of writing one row around its cells, which are appended
+  // to `line`: start_row refuses a row the count field cannot hold and
+  // writes the indentation; finish_row writes the line and counts it.
+  void start_row();
+  void finish_row();
+  static void append_logical_cell(std::string& out, int value);
+  static void append_integer_cell(std::string& out, int value);
+  static void append_double_cell(std::string& out, double value);
+  static void append_string_cell(std::string& out, std::string_view text);
+  // The count as exactly 12 decimal digits, leading zeros included.
+  static std::string count_field(std::uint64_t count);
+
+  std::string path;
+  std::vector<std::string> fields;
+  int indent;
+  std::FILE* out = nullptr;
+  std::uint64_t row_count = 0;
+  bool header_written = false;
+  bool closed = false;
+  std::string line;  // the row being formatted, reused
+
+ private:
+  [[noreturn]] void write_failed(int error) const;
+};
+
+}  // namespace wrenfold

@@ -1,0 +1,328 @@
+#include "tabular/col_builder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+#include "tabular/quoted_cell.h"
+#include "tabular/row_rules.h"
+
+namespace wrenfold {
+
+namespace {
+
+// Placeholders in the value slots of NA rows. The NA bit decides; these only
+// keep every row's slot filled (R's integer NA is the smallest int).
+constexpr std::int32_t kNaInteger = std::numeric_limits<std::int32_t>::min();
+constexpr double kNaDouble = std::numeric_limits<double>::quiet_NaN();
+
+constexpr std::int32_t kMaxInteger = 2147483647;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// An optional '-' and digits only, within -2147483647..2147483647. Leading
+// zeros do not count towards the length, so 007 is 7.
+bool integer_form(std::string_view t, std::int32_t& out, bool& digits_only) {
+  std::size_t i = t[0] == '-' ? 1 : 0;
+  const std::size_t n = t.size();
+  digits_only = false;
+  if (i == n) return false;
+  for (std::size_t k = i; k < n; ++k) {
+    if (!is_digit(t[k])) return false;
+  }
+  digits_only = true;
+  while (i < n - 1 && t[i] == '0') ++i;
+  if (n - i > 10) return false;
+  std::uint64_t value = 0;
+  for (; i < n; ++i) value = value * 10 + static_cast<std::uint64_t>(t[i] - '0');
+  if (value > static_cast<std::uint64_t>(kMaxInteger)) return false;
+  out = t[0] == '-' ? -static_cast<std::int32_t>(value) : static_cast<std::int32_t>(value);
+  return true;
+}
+
+// Decimal digits with an optional point, an optional exponent, or the words
+// inf, infinity and nan in any case; a leading '+', hexadecimal and values
+// beyond the double range are not numbers. from_chars reads exactly this,
+// independently of the locale.
+bool double_form(std::string_view t, double& out) {
+  const char* end = t.data() + t.size();
+  auto result = std::from_chars(t.data(), end, out, std::chars_format::general);
+  return result.ec == std::errc{} && result.ptr == end;
+}
+
+}  // namespace
+
+ColType col_type_from_name(std::string_view name) {
+  if (name == "logical") return ColType::Logical;
+  if (name == "integer") return ColType::Integer;
+  if (name == "double") return ColType::Double;
+  return ColType::Character;
+}
+
+Cell classify_cell(std::string_view text) {
+  std::string_view t = trim(text);
+  const std::size_t n = t.size();
+  if (n == 0) return Cell{Cell::Text, 0, 0.0, t};
+  const char c0 = t[0];
+  // The cheap exact forms first.
+  if (n == 4 && t == "null") return Cell{Cell::Null, 0, 0.0, t};
+  if (n == 4 && t == "true") return Cell{Cell::Bool, 1, 0.0, t};
+  if (n == 5 && t == "false") return Cell{Cell::Bool, 0, 0.0, t};
+  if (c0 == '"') {
+    if (n >= 2 && t[n - 1] == '"') return Cell{Cell::Quoted, 0, 0.0, t.substr(1, n - 2)};
+    return Cell{Cell::Text, 0, 0.0, t};
+  }
+  if (c0 == '-' || is_digit(c0)) {
+    std::int32_t value = 0;
+    bool digits_only = false;
+    if (integer_form(t, value, digits_only)) return Cell{Cell::Integer, value, 0.0, t};
+  }
+  if (c0 == '-' || c0 == '.' || is_digit(c0) || c0 == 'i' || c0 == 'I' || c0 == 'n' || c0 == 'N') {
+    double value = 0.0;
+    if (double_form(t, value)) return Cell{Cell::Double, 0, value, t};
+  }
+  return Cell{Cell::Text, 0, 0.0, t};
+}
+
+void StringValues::push(std::string_view text) {
+  std::size_t before = bytes_.size();
+  bytes_.append(text.data(), text.size());
+  close_cell(before);
+}
+
+void StringValues::push_unquoted(std::string_view content) {
+  std::size_t before = bytes_.size();
+  append_unquoted(content, bytes_);
+  close_cell(before);
+}
+
+void StringValues::close_cell(std::size_t before) {
+  if (bytes_.size() - before > static_cast<std::size_t>(INT_MAX)) {
+    bytes_.resize(before);
+    throw std::length_error("a text cell longer than 2147483647 bytes cannot become an R string");
+  }
+  ends_.push_back(bytes_.size());
+}
+
+ColBuilder::ColBuilder(std::string name_, std::uint64_t capacity_)
+    : name(std::move(name_)), capacity(std::min(capacity_, kMaxInitialCapacity)) {
+  na_flags.reserve(static_cast<std::size_t>((capacity + 63) / 64));
+  reserve_current(capacity);
+}
+
+void ColBuilder::reserve_current(std::uint64_t n) {
+  const std::size_t rows = static_cast<std::size_t>(n);
+  switch (col_type) {
+    case ColType::Unset:
+    case ColType::Logical: logical_values.reserve(rows); break;
+    case ColType::Integer: integer_values.reserve(rows); break;
+    case ColType::Double: double_values.reserve(rows); break;
+    case ColType::Character: string_values.reserve(rows); break;
+  }
+}
+
+void ColBuilder::ensure_capacity(std::uint64_t n) {
+  if (capacity >= n) return;
+  std::uint64_t grown = std::max(n, capacity * 2);
+  reserve_current(grown);
+  na_flags.reserve(static_cast<std::size_t>((grown + 63) / 64));
+  capacity = grown;
+}
+
+void ColBuilder::push_flag(bool na) {
+  if ((size & 63) == 0) na_flags.push_back(0);
+  if (na) na_flags.back() |= std::uint64_t{1} << (size & 63);
+}
+
+void ColBuilder::push_na_value() {
+  switch (col_type) {
+    case ColType::Unset:
+    case ColType::Logical: logical_values.push_back(kNaInteger); break;
+    case ColType::Integer: integer_values.push_back(kNaInteger); break;
+    case ColType::Double: double_values.push_back(kNaDouble); break;
+    case ColType::Character: string_values.push(std::string_view()); break;
+  }
+}
+
+void ColBuilder::fill_to(std::uint64_t row) {
+  while (size < row) {
+    push_na_value();
+    push_flag(true);
+    ++size;
+  }
+}
+
+void ColBuilder::set_null(std::uint64_t row) {
+  if (row < size) throw std::logic_error("ColBuilder::set_null: rows are written in order");
+  ensure_capacity(row + 1);
+  fill_to(row + 1);
+}
+
+void ColBuilder::parse_and_store(std::uint64_t row, std::string_view text) {
+  if (row < size) throw std::logic_error("ColBuilder::parse_and_store: rows are written in order");
+  fill_to(row);
+  const Cell cell = classify_cell(text);
+  switch (cell.kind) {
+    case Cell::Null:
+      set_null(row);
+      return;
+    case Cell::Bool:
+      store_bool(cell.int_value != 0);
+      break;
+    case Cell::Quoted:
+      promote_to(ColType::Character);
+      string_values.push_unquoted(cell.text);
+      break;
+    case Cell::Integer:
+      store_integer(cell.int_value, cell.text);
+      break;
+    case Cell::Double:
+      store_double(cell.double_value, cell.text);
+      break;
+    case Cell::Text:
+      promote_to(ColType::Character);
+      string_values.push(cell.text);
+      break;
+  }
+  push_flag(false);
+  ++size;
+}
+
+// A boolean never changes a column that already holds numbers or text: it is
+// stored as that column's 1/0 or as its own text.
+void ColBuilder::store_bool(bool value) {
+  switch (col_type) {
+    case ColType::Unset:
+      col_type = ColType::Logical;
+      logical_values.push_back(value ? 1 : 0);
+      break;
+    case ColType::Logical: logical_values.push_back(value ? 1 : 0); break;
+    case ColType::Integer: integer_values.push_back(value ? 1 : 0); break;
+    case ColType::Double: double_values.push_back(value ? 1.0 : 0.0); break;
+    case ColType::Character: string_values.push(value ? "true" : "false"); break;
+  }
+}
+
+void ColBuilder::store_integer(std::int32_t value, std::string_view text) {
+  switch (col_type) {
+    case ColType::Unset:
+    case ColType::Logical:
+      promote_to(ColType::Integer);
+      integer_values.push_back(value);
+      break;
+    case ColType::Integer: integer_values.push_back(value); break;
+    case ColType::Double: double_values.push_back(static_cast<double>(value)); break;
+    // Text keeps its spelling, leading zeros included.
+    case ColType::Character: string_values.push(text); break;
+  }
+}
+
+void ColBuilder::store_double(double value, std::string_view text) {
+  switch (col_type) {
+    case ColType::Unset:
+    case ColType::Logical:
+    case ColType::Integer:
+      promote_to(ColType::Double);
+      double_values.push_back(value);
+      break;
+    case ColType::Double: double_values.push_back(value); break;
+    case ColType::Character: string_values.push(text); break;
+  }
+}
+
+void ColBuilder::promote_to(ColType target) {
+  if (target == col_type) return;
+  const std::size_t n = static_cast<std::size_t>(size);
+  const std::size_t room = static_cast<std::size_t>(std::max(capacity, size));
+  if (n == 0) {
+    // Nothing stored: only the tag changes (two starting types for one name
+    // are applied one after the other this way).
+    logical_values.release();
+    integer_values.release();
+    double_values.release();
+    string_values.release();
+    col_type = target;
+    reserve_current(room);
+    return;
+  }
+  if (target < col_type) throw std::logic_error("ColBuilder::promote_to: a column never narrows");
+
+  const bool from_small = col_type == ColType::Unset || col_type == ColType::Logical;
+  switch (target) {
+    case ColType::Unset:
+    case ColType::Logical:
+      // Unset to Logical: the same storage, all rows NA so far.
+      break;
+    case ColType::Integer:
+      integer_values.swap(logical_values);
+      integer_values.reserve(room);
+      logical_values.release();
+      break;
+    case ColType::Double: {
+      const PodBuffer<std::int32_t>& from = from_small ? logical_values : integer_values;
+      double_values.reserve(room);
+      for (std::size_t i = 0; i < n; ++i) {
+        double_values.push_back(is_na(i) ? kNaDouble : static_cast<double>(from[i]));
+      }
+      logical_values.release();
+      integer_values.release();
+      break;
+    }
+    case ColType::Character: {
+      // Values stored so far are re-spelled: logicals as true/false, integers
+      // in decimal, doubles as the C format "%f" would in the C locale.
+      string_values.reserve(room);
+      char text[400];  // "%f" of the largest double needs 317 bytes
+      for (std::size_t i = 0; i < n; ++i) {
+        if (is_na(i)) {
+          string_values.push(std::string_view());
+          continue;
+        }
+        switch (col_type) {
+          case ColType::Unset:
+            string_values.push(std::string_view());
+            break;
+          case ColType::Logical:
+            string_values.push(logical_values[i] != 0 ? "true" : "false");
+            break;
+          case ColType::Integer: {
+            auto r = std::to_chars(text, text + sizeof text, integer_values[i]);
+            string_values.push(std::string_view(text, static_cast<std::size_t>(r.ptr - text)));
+            break;
+          }
+          case ColType::Double: {
+            auto r = std::to_chars(text, text + sizeof text, double_values[i], std::chars_format::fixed, 6);
+            string_values.push(std::string_view(text, static_cast<std::size_t>(r.ptr - text)));
+            break;
+          }
+          case ColType::Character:
+            break;
+        }
+      }
+      logical_values.release();
+      integer_values.release();
+      double_values.release();
+      break;
+    }
+  }
+  col_type = target;
+}
+
+void ColBuilder::force_type(ColType target) {
+  if (target != col_type) promote_to(target);
+}
+
+void ColBuilder::release_storage() noexcept {
+  logical_values.release();
+  integer_values.release();
+  double_values.release();
+  string_values.release();
+  na_flags.release();
+  size = 0;
+  capacity = 0;
+}
+
+}  // namespace wrenfold

@@ -1,0 +1,128 @@
+#pragma once
+// ColBuilder holds one output column while rows are read: every cell arrives
+// as text, is classified from the text alone and stored unboxed, and the
+// column's type only ever widens (Unset < Logical < Integer < Double <
+// Character), converting what is stored. finalize() and build_dataframe()
+// turn builders into R vectors; they are the only R-facing parts and live in
+// col_builder_r.cpp, so the rest builds and tests without R.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tabular/pod_buffer.h"
+#include "tabular/sexp_fwd.h"
+
+namespace wrenfold {
+
+enum class ColType : std::int32_t { Unset = 0, Logical = 1, Integer = 2, Double = 3, Character = 4 };
+
+// "logical", "integer" and "double" name their types; every other name,
+// whatever its case, means character.
+ColType col_type_from_name(std::string_view name);
+
+// What one cell's text is, decided in a fixed order: null, a boolean, a
+// quoted string, an integer in R's range, a double, anything else as text.
+struct Cell {
+  enum Kind { Null, Bool, Quoted, Integer, Double, Text } kind;
+  std::int32_t int_value;   // Bool (1/0) and Integer
+  double double_value;      // Double
+  std::string_view text;    // the trimmed text; for Quoted, the bytes inside the quotes
+};
+Cell classify_cell(std::string_view text);
+
+// Strings of a character column, back to back in one buffer: a cell costs
+// its bytes and one offset, never an allocation of its own.
+class StringValues {
+ public:
+  std::size_t size() const { return ends_.size(); }
+  std::string_view at(std::size_t i) const {
+    std::uint64_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
+  }
+  void push(std::string_view text);
+  void push_unquoted(std::string_view content);
+  void reserve(std::size_t n) { ends_.reserve(n); }
+  void release() noexcept {
+    bytes_.release();
+    ends_.release();
+  }
+
+ private:
+  void close_cell(std::size_t before);
+  PodBuffer<char> bytes_;
+  PodBuffer<std::uint64_t> ends_;
+};
+
+class ColBuilder {
+ public:
+  // Up-front reservations stop here: a declared count is a hint from the
+  // document, not a promise, and doubling covers columns that grow past it.
+  static constexpr std::uint64_t kMaxInitialCapacity = 65536;
+
+  ColBuilder(std::string name, std::uint64_t capacity);
+
+  void ensure_capacity(std::uint64_t n);
+  void set_null(std::uint64_t row);
+  void set(std::uint64_t row, std::string_view text) {
+    ensure_capacity(row + 1);
+    parse_and_store(row, text);
+  }
+  void parse_and_store(std::uint64_t row, std::string_view text);
+  void promote_to(ColType target);
+  void force_type(ColType target);
+
+  bool is_na(std::uint64_t row) const { return (na_flags[row >> 6] >> (row & 63)) & 1u; }
+  // Calls fn(row) for every NA row, skipping whole words without one.
+  template <typename Fn>
+  void for_each_na(Fn&& fn) const {
+    for (std::size_t w = 0; w < na_flags.size(); ++w) {
+      for (std::uint64_t bits = na_flags[w]; bits != 0; bits &= bits - 1) {
+        fn(static_cast<std::uint64_t>(w) * 64 + static_cast<std::uint64_t>(__builtin_ctzll(bits)));
+      }
+    }
+  }
+
+  // A new R vector of length `size`, unprotected on return.
+  SEXPREC* finalize();
+  // As finalize(), for callers already inside unwind_protect: R may jump out.
+  SEXPREC* make_vector() const;
+  // Frees the stored values once they have been handed to R.
+  void release_storage() noexcept;
+
+  std::string name;
+  ColType col_type = ColType::Unset;
+  std::uint64_t size = 0;
+  std::uint64_t capacity = 0;
+  // Unset and Logical columns keep 1/0 here; NA rows hold R's integer NA.
+  PodBuffer<std::int32_t> logical_values;
+  PodBuffer<std::int32_t> integer_values;
+  PodBuffer<double> double_values;
+  StringValues string_values;
+  // One bit per row, 64 rows a word; a set bit makes the row NA.
+  PodBuffer<std::uint64_t> na_flags;
+
+ private:
+  // Brings `size` up to `row`, the skipped rows NA.
+  void fill_to(std::uint64_t row);
+  void push_flag(bool na);
+  void push_na_value();
+  void store_bool(bool value);
+  void store_integer(std::int32_t value, std::string_view text);
+  void store_double(double value, std::string_view text);
+  void reserve_current(std::uint64_t n);
+};
+
+// A data.frame of the builders' columns with compact row names for `nrow`
+// rows, unprotected on return. Each column's storage is freed as soon as it
+// has been copied into R.
+SEXPREC* build_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow);
+// The two halves of build_dataframe, for callers that run more R code in the
+// same unwind_protect: check_frame throws C++ errors (too many rows), and
+// make_dataframe only does R work and may jump.
+void check_frame(std::vector<ColBuilder>& columns, std::uint64_t nrow);
+SEXPREC* make_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow);
+
+}  // namespace wrenfold

@@ -1,0 +1,187 @@
+# The incremental writer: its exact bytes, the count patch, the handle's
+# states and the failures it reports.
+
+file_text <- function(path) rawToChar(readBin(path, "raw", file.size(path)))
+
+test_that("the writer writes the exact layout and patches the count", {
+  path <- tempfile(fileext = ".toon")
+  on.exit(unlink(path))
+  w <- toon_stream_writer(path, c("a", "b"))
+  toon_stream_write(w, data.frame(a = 1:2, b = c("x", "y")))
+  close(w)
+  expect_identical(file_text(path), "[000000000002]{a,b}:\n  1, \"x\"\n  2, \"y\"\n")
+})
+
+test_that("batches add up under one header", {
+  path <- tempfile(fileext = ".toon")
+  on.exit(unlink(path))
+  w <- toon_stream_writer(path, c("id", "v"), indent = 0L)
+  expect_identical(toon_stream_write(w, data.frame(id = 1:3, v = 0.5)), w)
+  toon_stream_write(w, data.frame(id = 4:7, v = 1))
+  toon_stream_write(w, data.frame(id = integer(), v = double()))
+  close(w)
+  lines <- strsplit(file_text(path), "\n")[[1]]
+  expect_identical(lines[1], "[000000000007]{id,v}:")
+  expect_identical(lines[2], "1, 0.5")
+  expect_length(lines, 8L)
+  back <- read_toon_df(path)
+  expect_identical(back, data.frame(id = 1:7, v = c(0.5, 0.5, 0.5, 1, 1, 1, 1)))
+})
+
+test_that("a zero-row batch writes the header alone; no batch leaves the file empty", {
+  path <- tempfile(fileext = ".toon")
+  on.exit(unlink(path))
+  w <- toon_stream_writer(path, c("a", "b"))
+  toon_stream_write(w, data.frame(a = integer(), b = character()))
+  close(w)
+  expect_identical(file_text(path), "[000000000000]{a,b}:\n")
+  w <- toon_stream_writer(path, character())
+  close(w)
+  expect_identical(file_text(path), "")
+  w <- toon_stream_writer(path, character())
+  toon_stream_write(w, list())
+  close(w)
+  expect_identical(file_text(path), "[000000000000]{}:\n")
+})
+
+test_that("cells: numbers, logicals, strings, factors and other types", {
+  path <- tempfile(fileext = ".toon")
+  on.exit(unlink(path))
+  df <- data.frame(
+    d = c(1, 0.1, NA, NaN, Inf, -Inf),
+    i = c(1L, NA, -3L, 0L, 2147483647L, -2147483647L),
+    l = c(TRUE, FALSE, NA, TRUE, TRUE, FALSE),
+    s = c("plain", "tab\tnl\ncr\r", "q\" b\\", "\001raw", NA, "caf\u00e9"),
+    f = factor(c("lo", "hi", NA, "lo", "hi", "lo"), levels = c("lo", "hi")),
+    stringsAsFactors = FALSE
+  )
+  df$z <- as.complex(1:6)
+  w <- toon_stream_writer(path, names(df))
+  toon_stream_write(w, df)
+  close(w)
+  lines <- strsplit(file_text(path), "\n")[[1]]
+  expect_identical(lines, c(
+    "[000000000006]{d,i,l,s,f,z}:",
+    "  1, 1, true, \"plain\", 1, null",
+    "  0.10000000000000001, null, false, \"tab\\tnl\\ncr\\r\", 2, null",
+    "  null, -3, null, \"q\\\" b\\\\\", null, null",
+    "  null, 0, true, \"\001raw\", 1, null",
+    "  inf, 2147483647, true, null, 2, null",
+    "  -inf, -2147483647, false, \"caf\u00e9\", 1, null"))
+})
+
+test_that("doubles keep a point in a comma-decimal locale", {
+  path <- tempfile(fileext = ".toon")
+  on.exit(unlink(path))
+  with_comma_locale({
+    w <- toon_stream_writer(path, "x")
+    toon_stream_write(w, list(x = c(1.5, 1e-5)))
+    close(w)
+  })
+  expect_identical(file_text(path), "[000000000002]{x}:\n  1.5\n  1.0000000000000001e-05\n")
+})
+
+test_that("columns go by position; short columns give null", {
+  path <- tempfile(fileext = ".toon")
+  on.exit(unlink(path))
+  w <- toon_stream_writer(path, c("a", "b"))
+  toon_stream_write(w, data.frame(b = "x", a = 1L))
+  toon_stream_write(w, list(a = 1:3, b = c("p", "q"), c = 9L))
+  close(w)
+  expect_identical(file_text(path),
+                   "[000000000004]{a,b}:\n  \"x\", 1\n  1, \"p\", 9\n  2, \"q\", null\n  3, null, null\n")
+})
+
+test_that("closing twice is harmless; writing after close fails", {
+  path <- tempfile(fileext = ".toon")
+  on.exit(unlink(path))
+  w <- toon_stream_writer(path, "a")
+  expect_output(print(w), paste0("<toon_stream_writer> ", path, " [open]"), fixed = TRUE)
+  expect_null(close(w))
+  expect_null(close(w))
+  expect_output(print(w), "[closed]", fixed = TRUE)
+  expect_identical(error_text(toon_stream_write(w, data.frame(a = 1))), "Stream writer has been closed")
+  expect_null(routine("C_stream_write_close", w$handle))
+})
+
+test_that("a writer dropped without close is finished by the finalizer", {
+  path <- tempfile(fileext = ".toon")
+  on.exit(unlink(path))
+  local({
+    w <- toon_stream_writer(path, c("a", "b"))
+    toon_stream_write(w, data.frame(a = 1:3, b = "x"))
+  })
+  invisible(gc())
+  expect_identical(substr(file_text(path), 1, 21), "[000000000003]{a,b}:\n")
+  path2 <- tempfile(fileext = ".toon")
+  on.exit(unlink(path2), add = TRUE)
+  w2 <- toon_stream_writer(path2, "z", indent = 0L)
+  toon_stream_write(w2, data.frame(z = 1:12))
+  rm(w2)
+  invisible(gc())
+  expect_identical(readLines(path2)[1:2], c("[000000000012]{z}:", "1"))
+  # The files are closed too: nothing of this process holds them.
+  fds <- list.files("/proc/self/fd", full.names = TRUE)
+  held <- normalizePath(Sys.readlink(fds), mustWork = FALSE)
+  expect_false(any(normalizePath(c(path, path2)) %in% held))
+})
+
+test_that("the count is patched on the file opened, whatever the working directory", {
+  dir1 <- tempfile("one")
+  dir2 <- tempfile("two")
+  dir.create(dir1)
+  dir.create(dir2)
+  old <- setwd(dir1)
+  on.exit({
+    setwd(old)
+    unlink(c(dir1, dir2), recursive = TRUE)
+  })
+  w <- toon_stream_writer("out.toon", "a")
+  toon_stream_write(w, data.frame(a = 1:2))
+  setwd(dir2)
+  writeLines("unrelated file that must stay", "out.toon")
+  close(w)
+  expect_identical(readLines(file.path(dir2, "out.toon")), "unrelated file that must stay")
+  expect_identical(readLines(file.path(dir1, "out.toon"))[1], "[000000000002]{a}:")
+})
+
+test_that("handles and batches are checked", {
+  path <- tempfile(fileext = ".toon")
+  on.exit(unlink(path))
+  # A registered routine's address is an external pointer, but not ours.
+  foreign <- get("C_to_toon", envir = asNamespace("wrenfold"))$address
+  for (bad in list(foreign, "handle", NULL, environment())) {
+    expect_identical(error_text(routine("C_stream_write_batch", bad, data.frame(a = 1))),
+                     "Invalid stream writer handle")
+    expect_identical(error_text(routine("C_stream_write_close", bad)), "Invalid stream writer handle")
+  }
+  w <- toon_stream_writer(path, "a")
+  on.exit(close(w), add = TRUE, after = FALSE)
+  for (bad in list(1:3, "x", NULL)) {
+    expect_identical(error_text(routine("C_stream_write_batch", w$handle, bad)),
+                     paste0("Error writing batch: a batch must be a data frame or a list of columns, not ",
+                            typeof(bad)))
+  }
+  expect_error(toon_stream_write(w, 1:3), "`df` must be a data frame or a list of columns")
+  expect_error(toon_stream_write(list(), data.frame()), "`w` must be a writer made by toon_stream_writer()")
+  expect_error(toon_stream_writer(path, NA_character_), "`fields` must be a character vector without NA")
+  expect_error(toon_stream_writer(path, "a", indent = -1), "`indent`")
+})
+
+test_that("a file that cannot be created is reported with the prefix", {
+  missing <- file.path(tempdir(), "no-such-dir", "out.toon")
+  expect_identical(error_text(toon_stream_writer(missing, "a")),
+                   paste0("Error initializing stream writer: Cannot open file for writing: ", missing))
+  expect_identical(error_text(routine("C_stream_write_init", missing, "a", 2L)),
+                   paste0("Error initializing stream writer: Cannot open file for writing: ", missing))
+})
+
+test_that("write failures are errors, not success", {
+  skip_if_not(file.exists("/dev/full"), "no /dev/full")
+  w <- toon_stream_writer("/dev/full", "a")
+  expect_match(error_text(toon_stream_write(w, data.frame(a = 1:10))),
+               "^Error writing batch: cannot write to /dev/full: ")
+  expect_match(error_text(close(w)), "^Error closing stream writer: cannot write to /dev/full: ")
+  expect_output(print(w), "[closed]", fixed = TRUE)
+  expect_null(close(w))
+})

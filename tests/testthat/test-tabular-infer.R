@@ -1,0 +1,116 @@
+# Column types inferred from cells, promotion with its re-spellings, quoted
+# cells and starting types given by name.
+
+one_column <- function(cells, ...) {
+  from_toon_df(c("[]{x}:", paste0("  ", cells)), ...)$x
+}
+
+test_that("cells infer the narrowest type that holds the column", {
+  cases <- list(
+    list(name = "all null", cells = c("null", "null"), want = c(NA, NA)),
+    list(name = "integers", cells = c("1", "2"), want = 1:2),
+    list(name = "integer and double", cells = c("1", "2.5"), want = c(1, 2.5)),
+    list(name = "bool then integer", cells = c("true", "1"), want = c(1L, 1L)),
+    list(name = "integer then bool", cells = c("1", "true"), want = c(1L, 1L)),
+    list(name = "bool then double", cells = c("true", "1.5"), want = c(1, 1.5)),
+    list(name = "double then bool", cells = c("2.5", "false"), want = c(2.5, 0)),
+    list(name = "logicals", cells = c("true", "null", "false"), want = c(TRUE, NA, FALSE)),
+    list(name = "double then text re-spells", cells = c("1.5", "abc"), want = c("1.500000", "abc")),
+    list(name = "text then double keeps text", cells = c("abc", "1.5"), want = c("abc", "1.5")),
+    list(name = "leading zeros", cells = c("007", "-0"), want = c(7L, 0L)),
+    list(name = "leading zeros re-spelled", cells = c("007", "x"), want = c("7", "x")),
+    list(name = "leading zeros kept in text", cells = c("x", "007"), want = c("x", "007")),
+    list(name = "bools re-spelled", cells = c("true", "false", "x"), want = c("true", "false", "x")),
+    list(name = "NA rows survive promotion", cells = c("null", "1", "null", "z"), want = c(NA, "1", NA, "z")),
+    list(name = "integer bounds", cells = c("2147483647", "-2147483647"), want = c(2147483647L, -2147483647L)),
+    list(name = "past the bounds", cells = c("2147483648", "-2147483648"), want = c(2147483648, -2147483648)),
+    list(name = "blanks around", cells = c(" 12 ", "3"), want = c(12L, 3L)),
+    list(name = "special doubles", cells = c("inf", "-Infinity", "NaN"), want = c(Inf, -Inf, NaN)),
+    list(name = "out of range is text", cells = c("1e500", "1"), want = c("1e500", "1")),
+    list(name = "words that are text", cells = c("NA", "TRUE", "+5", "1_000", "12abc", "NULL"),
+         want = c("NA", "TRUE", "+5", "1_000", "12abc", "NULL")),
+    list(name = "exponents", cells = c("1e5", ".5", "1."), want = c(1e5, 0.5, 1)),
+    list(name = "huge integer form is double", cells = c("99999999999999999999"), want = 1e20)
+  )
+  for (case in cases) {
+    expect_identical(one_column(case$cells, warn = FALSE), case$want, label = case$name)
+  }
+})
+
+test_that("an empty cell is text, not NA", {
+  df <- from_toon_df(c("[2]{x,y}:", "  7, 1", "  , 2"))
+  expect_identical(df$x, c("7", ""))
+  # A row of one empty cell is a blank line, and blank lines are no rows.
+  expect_identical(nrow(from_toon_df(c("[]{x}:", "  1", "   ", "  2"))), 2L)
+})
+
+test_that("doubles become text with a point in a comma-decimal locale", {
+  with_comma_locale({
+    expect_identical(one_column(c("2.5", "x")), c("2.500000", "x"))
+    expect_identical(one_column(c("2.5", "1e3")), c(2.5, 1000))
+  })
+})
+
+test_that("quoted cells are always text and decode their escapes", {
+  cases <- list(
+    list(name = "number in quotes", cells = "\"42\"", want = "42"),
+    list(name = "five escapes", cells = "\"q\\\" b\\\\ n\\n r\\r t\\t\"", want = "q\" b\\ n\n r\r t\t"),
+    list(name = "unknown escape kept", cells = "\"a\\qb\"", want = "a\\qb"),
+    list(name = "control byte", cells = "\"a\\u001bb\"", want = "a\033b"),
+    list(name = "two-byte", cells = "\"caf\\u00e9\"", want = "caf\u00e9"),
+    list(name = "three-byte", cells = "\"\\u20ac\"", want = "\u20ac"),
+    list(name = "malformed keeps backslash", cells = "\"\\uzz12\"", want = "\\uzz12"),
+    list(name = "short keeps backslash", cells = "\"\\u12\"", want = "\\u12"),
+    list(name = "NUL ends the R string", cells = "\"ab\\u0000cd\"", want = "ab"),
+    list(name = "empty", cells = "\"\"", want = ""),
+    list(name = "comma and hash inside", cells = "\"a, # b\"", want = "a, # b"),
+    list(name = "lone quote is text", cells = "\"", want = "\"")
+  )
+  for (case in cases) {
+    got <- one_column(case$cells)
+    expect_identical(got, case$want, label = case$name)
+    expect_true(Encoding(got) %in% c("UTF-8", "unknown"), label = case$name)
+  }
+  expect_identical(Encoding(one_column("\"caf\\u00e9\"")), "UTF-8")
+})
+
+test_that("writer output with an escaped quote before a hash reads back whole", {
+  df <- read_toon_df(fixture("escaped-quote-before-hash.toon"))
+  expect_identical(df, data.frame(x = "5\" #2", y = 1L))
+  # The text the encoder writes for it is exactly the fixture's.
+  expect_identical(text_of(to_toon(data.frame(x = "5\" #2", y = 1L))),
+                   rawToChar(readBin(fixture("escaped-quote-before-hash.toon"), "raw", 100)))
+})
+
+test_that("\\u escapes written by the encoder come back as their bytes", {
+  df <- read_toon_df(fixture("unicode-escape-in-cell.toon"))
+  expect_identical(df$x, c("esc\033", "caf\u00e9 \u20ac"))
+  x <- c("bell\a", "esc\033[0m", "del\177", "nl\n", "tab\t")
+  expect_identical(from_toon_df(text_of(to_toon(data.frame(x = x))))$x, x)
+})
+
+test_that("col_types set starting types by name", {
+  text <- c("[2]{id,score,flag,name}:", "  1, 2, 1, 7", "  2, 3, 0, 8")
+  df <- from_toon_df(text, col_types = c(id = "integer", score = "double", flag = "logical",
+                                         name = "character"))
+  expect_identical(lapply(df, typeof),
+                   list(id = "integer", score = "double", flag = "integer", name = "character"))
+  expect_identical(df$name, c("7", "8"))
+  # A starting type is a floor: cells that do not fit still widen it.
+  expect_identical(from_toon_df(c("[1]{a}:", "  2.5"), col_types = c(a = "integer"))$a, 2.5)
+  # Unknown names are ignored; NULL and character(0) are alike.
+  plain <- from_toon_df(text)
+  expect_identical(from_toon_df(text, col_types = c(zz = "double")), plain)
+  expect_identical(from_toon_df(text, col_types = character()), plain)
+})
+
+test_that("the routine maps type names exactly and anything else to character", {
+  text <- c("[1]{a,b,c,d}:", "  1, 2, 3, 4")
+  df <- df_routine(paste(text, collapse = "\n"),
+                   col_types = c(a = "Integer", b = "numeric", c = "", d = "double"))
+  expect_identical(lapply(df, typeof),
+                   list(a = "character", b = "character", c = "character", d = "double"))
+  # Two types for one name apply in turn to its first column.
+  df <- df_routine(paste(text, collapse = "\n"), col_types = c(a = "double", a = "integer"))
+  expect_identical(typeof(df$a), "integer")
+})
