@@ -15,16 +15,25 @@ hostile_values <- alist(
 
 # Baseline arguments: a valid call of each routine. `%out%` is a scratch file
 # path, `%in%` an existing small document, `%tab%` a tabular one.
+# mk_handle() opens a stream writer in the child.
 hostile_routines <- list(
   C_from_toon = alist("a: 1", TRUE, TRUE, TRUE, TRUE),
   C_read_toon = alist("%in%", TRUE, TRUE, TRUE, TRUE),
   C_to_toon = alist(list(a = 1L), TRUE, 2L, TRUE),
   C_validate_toon = alist("a: 1", FALSE, TRUE, TRUE, TRUE),
+  C_read_toon_df = alist("%tab%", NULL, TRUE, TRUE, TRUE, TRUE, NULL, "expand_warn", "warn", Inf),
   # No rows, so a huge indent writes nothing.
   C_write_toon_df = alist(data.frame(a = integer()), "%out%", TRUE, TRUE, 2L, TRUE),
+  C_stream_rows = alist("%tab%", NULL, function(df) NULL, 10L, TRUE, TRUE, TRUE, TRUE, NULL,
+                        "expand_warn", "warn", Inf),
   C_format_toon = alist("a: 1", FALSE, 2L, FALSE, TRUE),
   C_toon_peek = alist("%in%", 10L, NULL),
-  C_toon_info = alist("%in%", TRUE)
+  C_toon_info = alist("%in%", TRUE),
+  C_from_toon_df = alist("[2]{a,b}:\n  1, \"x\"\n  2, \"y\"", NULL, TRUE, TRUE, TRUE, TRUE, NULL,
+                         "expand_warn", "warn", Inf),
+  C_stream_write_init = alist("%out%", c("a", "b"), 2L),
+  C_stream_write_batch = alist(mk_handle(), data.frame(a = 1:2, b = c("x", "y"))),
+  C_stream_write_close = alist(mk_handle())
 )
 
 run_hostile <- function(name, baseline) {
@@ -47,6 +56,8 @@ run_hostile <- function(name, baseline) {
   lines <- c(sprintf("setwd(%s)", deparse(dir)),
              "suppressPackageStartupMessages(library(wrenfold))",
              sprintf("fn <- get(%s, envir = asNamespace('wrenfold'))", deparse(name)),
+             "mk_handle <- function() .Call(get('C_stream_write_init', envir = asNamespace('wrenfold')),",
+             "                               file.path(getwd(), 'w.toon'), c('a', 'b'), 2L)",
              "run <- function(label, args) {",
              "  cat(label, '\\n', sep = '')",
              "  r <- tryCatch({ do.call(.Call, c(list(fn), args)); 'ok' },",

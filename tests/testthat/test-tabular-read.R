@@ -82,7 +82,7 @@ test_that("a file the encoder wrote reads back column by column", {
   )
   path <- tempfile(fileext = ".toon")
   on.exit(unlink(path))
-  writeBin(charToRaw(text_of(to_toon(df))), path)
+  write_toon_df(df, path)
   back <- read_toon_df(path)
   expect_identical(back$int, df$int)
   expect_identical(back$dbl, df$dbl)
@@ -94,7 +94,7 @@ test_that("a file the encoder wrote reads back column by column", {
 test_that("mtcars comes back with its exact values", {
   path <- tempfile(fileext = ".toon")
   on.exit(unlink(path))
-  writeBin(charToRaw(text_of(to_toon(mtcars))), path)
+  write_toon_df(mtcars, path)
   back <- read_toon_df(path)
   # Whole-number columns read as integers; their values are the same.
   expect_identical(lapply(back, as.double), as.list(mtcars))
