@@ -72,9 +72,13 @@ void raise_warning_texts(const std::vector<const char*>& texts, SEXP keep) {
   });
 }
 
+std::size_t length_to_nul(const char* data, std::size_t size) {
+  const void* nul = size == 0 ? nullptr : std::memchr(data, '\0', size);
+  return nul == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(nul) - data);
+}
+
 SEXP utf8_charsxp(const char* data, std::size_t size) {
-  const void* nul = std::memchr(data, '\0', size);
-  if (nul != nullptr) size = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
+  size = length_to_nul(data, size);
   if (size > static_cast<std::size_t>(INT_MAX)) {
     Rf_error("%s", "a text of more than 2147483647 bytes cannot be held in an R string");
   }
@@ -82,9 +86,7 @@ SEXP utf8_charsxp(const char* data, std::size_t size) {
 }
 
 SEXP make_text_result(const char* data, std::size_t size, bool toon_class) {
-  // R strings end at their first NUL.
-  const void* nul = std::memchr(data, '\0', size);
-  if (nul != nullptr) size = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
+  size = length_to_nul(data, size);
   if (size > static_cast<std::size_t>(INT_MAX)) {
     throw std::length_error("text of " + std::to_string(size) +
                             " bytes is longer than an R string can hold");

@@ -54,6 +54,9 @@ void raise_warnings(const Warnings& warnings, SEXP keep) {
 // A CHARSXP of `size` bytes at `data`, marked UTF-8 and cut at the first NUL
 // (R strings end there). Calls R: use inside unwind_protect only; a text too
 // long for R is an R error.
+// R strings end at their first NUL: the length of the part R keeps.
+std::size_t length_to_nul(const char* data, std::size_t size);
+
 SEXP utf8_charsxp(const char* data, std::size_t size);
 
 // A length-one character vector holding `text` marked UTF-8 and cut at its

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "boundary/args.h"
 #include "boundary/r.h"
 #include "boundary/unwind.h"
 #include "tabular/col_builder.h"
@@ -50,9 +51,7 @@ SEXP ColBuilder::make_vector() const {
         }
         std::string_view text = string_values.at(static_cast<std::size_t>(i));
         // An R string ends at its first NUL (a decoded \u0000).
-        const void* nul = std::memchr(text.data(), '\0', text.size());
-        std::size_t length = nul == nullptr ? text.size()
-                                            : static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+        std::size_t length = length_to_nul(text.data(), text.size());
         SET_STRING_ELT(out, i, Rf_mkCharLenCE(text.data(), static_cast<int>(length), CE_UTF8));
       }
       break;
