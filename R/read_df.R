@@ -49,12 +49,10 @@ read_toon_df <- function(file, key = NULL, col_types = NULL,
                          max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
                          allow_duplicate_keys = TRUE, warn = TRUE) {
   path <- check_input_file(file)
-  ragged_rows <- match.arg(ragged_rows)
-  n_mismatch <- match.arg(n_mismatch)
-  a <- table_read_args(key, col_types, max_extra_cols, strict, allow_comments,
-                       allow_duplicate_keys, warn)
+  a <- table_read_args(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
+                       allow_comments, allow_duplicate_keys, warn)
   .Call(C_read_toon_df, path, a$key, a$strict, a$allow_comments, a$allow_duplicate_keys,
-        a$warn, a$col_types, ragged_rows, n_mismatch, a$max_extra_cols)
+        a$warn, a$col_types, a$ragged_rows, a$n_mismatch, a$max_extra_cols)
 }
 
 #' @rdname read_toon_df
@@ -63,22 +61,22 @@ from_toon_df <- function(x, key = NULL, col_types = NULL,
                          ragged_rows = c("expand_warn", "error"), n_mismatch = c("warn", "error"),
                          max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
                          allow_duplicate_keys = TRUE, warn = TRUE) {
-  text <- toon_text_arg(x)
-  ragged_rows <- match.arg(ragged_rows)
-  n_mismatch <- match.arg(n_mismatch)
-  a <- table_read_args(key, col_types, max_extra_cols, strict, allow_comments,
-                       allow_duplicate_keys, warn)
+  text <- check_document(x)
+  a <- table_read_args(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
+                       allow_comments, allow_duplicate_keys, warn)
   .Call(C_from_toon_df, text, a$key, a$strict, a$allow_comments, a$allow_duplicate_keys,
-        a$warn, a$col_types, ragged_rows, n_mismatch, a$max_extra_cols)
+        a$warn, a$col_types, a$ragged_rows, a$n_mismatch, a$max_extra_cols)
 }
 
 # The arguments that the data-frame readers and the row streamer share.
-table_read_args <- function(key, col_types, max_extra_cols, strict, allow_comments,
-                            allow_duplicate_keys, warn) {
+table_read_args <- function(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
+                            allow_comments, allow_duplicate_keys, warn) {
   if (!is.null(key)) check_string(key)
   list(
     key = key,
     col_types = check_col_types(col_types),
+    ragged_rows = check_choice(ragged_rows, c("expand_warn", "error"), "ragged_rows"),
+    n_mismatch = check_choice(n_mismatch, c("warn", "error"), "n_mismatch"),
     max_extra_cols = check_number(max_extra_cols, min = 0),
     strict = check_flag(strict),
     allow_comments = check_flag(allow_comments),
@@ -103,15 +101,4 @@ check_col_types <- function(col_types) {
                  describe(unname(bad[1L])), names(bad)[1L], accepted), call. = FALSE)
   }
   col_types
-}
-
-# TOON text for a routine that takes it as a string or as raw bytes.
-toon_text_arg <- function(x, arg = deparse(substitute(x))) {
-  if (is.raw(x)) return(x)
-  if (!is.character(x) || length(x) == 0L || anyNA(x)) {
-    stop(sprintf("`%s` must be a character vector without NA or a raw vector, not %s",
-                 arg, describe(x)), call. = FALSE)
-  }
-  if (length(x) > 1L) x <- paste(x, collapse = "\n")
-  x
 }

@@ -31,12 +31,10 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
   path <- check_input_file(file)
   check_function(callback)
   batch_size <- check_whole(batch_size, min = 0)
-  ragged_rows <- match.arg(ragged_rows)
-  n_mismatch <- match.arg(n_mismatch)
-  a <- table_read_args(key, col_types, max_extra_cols, strict, allow_comments,
-                       allow_duplicate_keys, warn)
+  a <- table_read_args(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
+                       allow_comments, allow_duplicate_keys, warn)
   .Call(C_stream_rows, path, a$key, callback, batch_size, a$strict, a$allow_comments,
-        a$allow_duplicate_keys, a$warn, a$col_types, ragged_rows, n_mismatch, a$max_extra_cols)
+        a$allow_duplicate_keys, a$warn, a$col_types, a$ragged_rows, a$n_mismatch, a$max_extra_cols)
   invisible(NULL)
 }
 

@@ -26,6 +26,15 @@ check_whole <- function(x, arg = deparse(substitute(x)), min = -Inf) {
   as.integer(x)
 }
 
+# One of `choices` (partial matching as match.arg allows); the whole default
+# vector means its first element.
+check_choice <- function(x, choices, arg) {
+  tryCatch(match.arg(x, choices), error = function(e) {
+    stop(sprintf("`%s` must be one of %s, not %s", arg,
+                 paste0('"', choices, '"', collapse = ", "), describe(x)), call. = FALSE)
+  })
+}
+
 check_string <- function(x, arg = deparse(substitute(x))) {
   if (!is.character(x) || length(x) != 1L || is.na(x)) {
     stop(sprintf("`%s` must be a single string, not %s", arg, describe(x)), call. = FALSE)

@@ -9,6 +9,7 @@ set(CORE_SOURCES
   ${SRC}/parser/parser.cpp
   ${SRC}/parser/parse_array.cpp
   ${SRC}/parser/validate.cpp
+  ${SRC}/parser/text.cpp
   ${SRC}/tabular/row_rules.cpp
   ${SRC}/tabular/col_builder.cpp
   ${SRC}/tabular/tabular_parser.cpp

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tabular/quoted_cell.h"
+#include "parser/text.h"
 #include "tabular/row_rules.h"
 
 using namespace wrenfold;
@@ -22,7 +22,7 @@ std::vector<std::string> split(const std::string& line, bool cut_comment = false
 
 std::string unquoted(const std::string& content) {
   std::string out;
-  append_unquoted(content, out);
+  decode_escapes(content, out, false);
   return out;
 }
 
@@ -159,7 +159,7 @@ TEST(QuotedCell, Decoding) {
 
 TEST(QuotedCell, AppendsToExistingBytes) {
   std::string out = "head|";
-  append_unquoted("a\\nb", out);
+  decode_escapes("a\\nb", out, false);
   EXPECT_EQ(out, "head|a\nb");
 }
 

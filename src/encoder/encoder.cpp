@@ -365,18 +365,22 @@ void Encoder::append_key(SEXP charsxp) {
   vmaxset(vmax);
 }
 
-template <typename Element>
-void Encoder::encode_items(R_xlen_t n, int item_level, Element&& element) {
-  if (n == 1) {
-    element(0);
-    return;
-  }
+void Encoder::write_count_header(R_xlen_t n) {
   char count[24];
   auto end = std::to_chars(count, count + sizeof count, static_cast<long long>(n)).ptr;
   buffer.append_char('[');
   buffer.append(count, static_cast<std::size_t>(end - count));
   buffer.append(std::string_view("]:"));
   write_newline();
+}
+
+template <typename Element>
+void Encoder::encode_items(R_xlen_t n, int item_level, Element&& element) {
+  if (n == 1) {
+    element(0);
+    return;
+  }
+  write_count_header(n);
   for (R_xlen_t i = 0; i < n; ++i) {
     write_steps(item_level);
     buffer.append(std::string_view("- "));
@@ -491,12 +495,7 @@ void Encoder::encode_list(SEXP x, int depth) {
 
 void Encoder::encode_vector(SEXP x, int depth) {
   R_xlen_t n = Rf_xlength(x);
-  char count[24];
-  auto end = std::to_chars(count, count + sizeof count, static_cast<long long>(n)).ptr;
-  buffer.append_char('[');
-  buffer.append(count, static_cast<std::size_t>(end - count));
-  buffer.append(std::string_view("]:"));
-  write_newline();
+  write_count_header(n);
   for (R_xlen_t i = 0; i < n; ++i) {
     write_steps(static_cast<std::int64_t>(depth) + 1);
     buffer.append(std::string_view("- "));

@@ -72,6 +72,8 @@ class Encoder {
   void append_key(SEXP charsxp);
   void append_date_text(double days);
   void append_posixct_text(double seconds);
+  // "[n]:" and its line break.
+  void write_count_header(R_xlen_t n);
   // Writes the "[n]:" header and items of a classed vector whose items are
   // indented by depth; `element` appends the text of item i.
   template <typename Element>

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "parser/parser.h"
+#include "parser/text.h"
 
 namespace wrenfold {
 
@@ -44,24 +45,17 @@ LineInfo Parser::classify_line(std::string_view line, std::uint64_t line_number)
   }
 
   // The first ":" outside double quotes ends the key.
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (quoted) {
-      if (c == '\\') ++i;
-    } else if (c == ':') {
-      std::string_view key = trim(text.substr(0, i));
-      // Quotes around a key are dropped; what is inside is not unescaped.
-      if (key.size() >= 2 && key.front() == '"' && key.back() == '"') {
-        key = key.substr(1, key.size() - 2);
-      }
-      info.key = key;
-      info.value = trim(text.substr(i + 1));
-      info.kind = info.value.empty() ? LineKind::KeyOnly : LineKind::KeyValue;
-      return info;
+  std::size_t colon = find_unquoted(text, [&](std::size_t i) { return text[i] == ':'; });
+  if (colon != std::string_view::npos) {
+    std::string_view key = trim(text.substr(0, colon));
+    // Quotes around a key are dropped; what is inside is not unescaped.
+    if (key.size() >= 2 && key.front() == '"' && key.back() == '"') {
+      key = key.substr(1, key.size() - 2);
     }
+    info.key = key;
+    info.value = trim(text.substr(colon + 1));
+    info.kind = info.value.empty() ? LineKind::KeyOnly : LineKind::KeyValue;
+    return info;
   }
   info.kind = LineKind::Value;
   info.value = trim(text);

@@ -8,25 +8,13 @@
 #include <system_error>
 
 #include "parser/parser.h"
+#include "parser/text.h"
 
 namespace wrenfold {
 
 namespace {
 
-// The six ASCII white-space bytes. Never isspace: it follows the locale and
-// is undefined for bytes of 128 and above.
-inline bool is_white(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-inline int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -82,63 +70,27 @@ bool is_decimal_number(std::string_view text) {
   return true;
 }
 
-void append_utf8(std::string& out, unsigned value) {
-  if (value < 0x80) {
-    out.push_back(static_cast<char>(value));
-  } else if (value < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (value >> 6)));
-    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-  } else {
-    // Surrogates too: each is written on its own, pairs are not combined.
-    out.push_back(static_cast<char>(0xE0 | (value >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-  }
-}
-
 }  // namespace
 
 void Parser::error(const std::string& message, std::uint64_t line, std::uint64_t column) const {
   throw ParseError(message, line, column, "", file_);
 }
 
-std::string_view Parser::trim(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size() && is_white(text[begin])) ++begin;
-  std::size_t end = text.size();
-  while (end > begin && is_white(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
+std::string_view Parser::trim(std::string_view text) { return wrenfold::trim(text); }
 
-std::string_view Parser::trim_trailing(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && is_white(text[end - 1])) --end;
-  return text.substr(0, end);
-}
+std::string_view Parser::trim_trailing(std::string_view text) { return wrenfold::trim_trailing(text); }
 
-bool Parser::is_comment_line(std::string_view text) {
-  std::string_view t = trim(text);
-  if (t.empty()) return false;
-  return t[0] == '#' || (t.size() >= 2 && t[0] == '/' && t[1] == '/');
-}
+bool Parser::is_comment_line(std::string_view text) { return is_comment_text(trim(text)); }
 
 void Parser::strip_trailing_comment(std::string_view& text) const {
   if (!options_.allow_comments) return;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  // A comment needs white space before it: a#b and a//b are data.
+  std::size_t at = find_unquoted(text, [&](std::size_t i) {
     char c = text[i];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (quoted) {
-      // An escaped quote does not end the quoted part.
-      if (c == '\\') ++i;
-    } else if (i > 0 && is_white(text[i - 1]) &&
-               (c == '#' || (c == '/' && i + 1 < text.size() && text[i + 1] == '/'))) {
-      // A comment needs white space before it: a#b and a//b are data.
-      text = trim_trailing(text.substr(0, i));
-      return;
-    }
-  }
+    return i > 0 && is_white(text[i - 1]) &&
+           (c == '#' || (c == '/' && i + 1 < text.size() && text[i + 1] == '/'));
+  });
+  if (at != std::string_view::npos) text = wrenfold::trim_trailing(text.substr(0, at));
 }
 
 std::uint64_t Parser::count_indent(std::string_view text) const {
@@ -197,58 +149,7 @@ std::optional<std::string> Parser::parse_quoted_string(std::string_view text) co
   std::string_view content = text.substr(1, text.size() - 2);
   std::string out;
   out.reserve(content.size());
-  const std::size_t n = content.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = content[i];
-    if (c != '\\' || i + 1 == n) {
-      out.push_back(c);
-      continue;
-    }
-    char e = content[i + 1];
-    switch (e) {
-      case '"':
-        out.push_back('"');
-        ++i;
-        continue;
-      case '\\':
-        out.push_back('\\');
-        ++i;
-        continue;
-      case 'n':
-        out.push_back('\n');
-        ++i;
-        continue;
-      case 'r':
-        out.push_back('\r');
-        ++i;
-        continue;
-      case 't':
-        out.push_back('\t');
-        ++i;
-        continue;
-      case 'u':
-        // Four bytes must follow; the first must be a hex digit. The value is
-        // that of the longest run of hex digits among the four, and all six
-        // bytes are consumed either way.
-        if (i + 6 <= n && hex_value(content[i + 2]) >= 0) {
-          unsigned value = 0;
-          for (std::size_t k = i + 2; k < i + 6; ++k) {
-            int h = hex_value(content[k]);
-            if (h < 0) break;
-            value = value * 16 + static_cast<unsigned>(h);
-          }
-          append_utf8(out, value);
-          i += 5;
-          continue;
-        }
-        break;
-      default:
-        break;
-    }
-    // A malformed escape.
-    if (options_.strict) return std::nullopt;
-    out.push_back('\\');
-  }
+  if (!decode_escapes(content, out, options_.strict)) return std::nullopt;
   return out;
 }
 

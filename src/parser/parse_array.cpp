@@ -6,6 +6,7 @@
 #include <string>
 
 #include "parser/parser.h"
+#include "parser/text.h"
 
 namespace wrenfold {
 
@@ -13,28 +14,6 @@ namespace {
 
 inline bool is_skipped(LineKind kind) {
   return kind == LineKind::Blank || kind == LineKind::Comment;
-}
-
-// Splits `text` at `delimiter` outside double quotes into `out`; a backslash
-// inside quotes protects the byte after it.
-void split_row(std::string_view text, char delimiter, std::vector<std::string_view>& out) {
-  out.clear();
-  bool quoted = false;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (quoted) {
-      if (c == '\\') ++i;
-    } else if (c == delimiter) {
-      out.push_back(Parser::trim(text.substr(start, i - start)));
-      start = i + 1;
-    }
-  }
-  // The remainder is the last value, so a trailing delimiter gives an empty
-  // one; start can pass the end only after a backslash at the very end.
-  out.push_back(start < text.size() ? Parser::trim(text.substr(start)) : std::string_view());
 }
 
 std::string mismatch_message(std::uint64_t declared, std::uint64_t observed, const char* what) {

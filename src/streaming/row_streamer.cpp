@@ -25,30 +25,20 @@ bool RowStreamer::scan_for_header() {
   std::uint64_t number = 0;
   while (reader.next_line(line, number)) {
     std::string_view text = trim(line);
-    if (text.empty() || text[0] != '[') continue;
-    if (text.find('{') == std::string_view::npos || text.find('}') == std::string_view::npos) continue;
-    if (parse_header(text)) return true;
+    if (is_header_candidate(text) && parse_header(text)) return true;
   }
   return false;
 }
 
 bool RowStreamer::find_tabular_header() {
   if (!options.key) return scan_for_header();
-  const std::string& key = *options.key;
-  std::string_view line;
+  std::string_view rest;
   std::uint64_t number = 0;
-  while (reader.next_line(line, number)) {
-    std::string_view text = trim(line);
-    if (text.empty()) continue;
-    if (options.allow_comments && is_comment_text(text)) continue;
-    std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) continue;
-    if (trim(text.substr(0, colon)) != key) continue;
-    std::string_view rest = trim(text.substr(colon + 1));
-    if (!rest.empty() && rest[0] == '[' && parse_header(rest)) return true;
-    return scan_for_header();
+  if (!find_key_line(reader, *options.key, options.allow_comments, rest, number)) {
+    throw ParseError("Key not found: " + *options.key, 0, 0, "", path);
   }
-  throw ParseError("Key not found: " + key, 0, 0, "", path);
+  if (!rest.empty() && rest[0] == '[' && parse_header(rest)) return true;
+  return scan_for_header();
 }
 
 void RowStreamer::make_columns(bool apply_col_types) {

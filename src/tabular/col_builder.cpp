@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "tabular/quoted_cell.h"
+#include "parser/text.h"
 #include "tabular/row_rules.h"
 
 namespace wrenfold {
@@ -95,7 +95,7 @@ void StringValues::push(std::string_view text) {
 
 void StringValues::push_unquoted(std::string_view content) {
   std::size_t before = bytes_.size();
-  append_unquoted(content, bytes_);
+  decode_escapes(content, bytes_, false);
   close_cell(before);
 }
 

@@ -2,33 +2,20 @@
 
 namespace wrenfold {
 
-void split_row(std::string_view line, char delimiter, std::vector<std::string_view>& fields,
-               bool cut_comment) {
-  fields.clear();
-  const char* const base = line.data();
-  const std::size_t n = line.size();
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < n) {
-    const char c = base[i];
-    if (c == delimiter) {
-      fields.push_back(trim(std::string_view(base + start, i - start)));
-      start = ++i;
-    } else if (c == '"') {
-      // Inside quotes only a closing quote or a backslash matters.
-      for (++i; i < n; ++i) {
-        if (base[i] == '"') break;
-        if (base[i] == '\\') ++i;
-      }
-      ++i;
-    } else if (c == '#' && cut_comment) {
-      break;
-    } else {
-      ++i;
-    }
+bool find_key_line(BufferedReader& reader, std::string_view key, bool allow_comments,
+                   std::string_view& rest, std::uint64_t& number) {
+  std::string_view line;
+  while (reader.next_line(line, number)) {
+    std::string_view text = trim(line);
+    if (text.empty()) continue;
+    if (allow_comments && is_comment_text(text)) continue;
+    std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (trim(text.substr(0, colon)) != key) continue;
+    rest = trim(text.substr(colon + 1));
+    return true;
   }
-  if (i > n) i = n;  // an unclosed quote or a final backslash ran to the end
-  fields.push_back(trim(std::string_view(base + start, i - start)));
+  return false;
 }
 
 bool parse_header_text(std::string_view text, std::uint64_t& declared_count,

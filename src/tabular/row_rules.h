@@ -10,34 +10,24 @@
 #include <string_view>
 #include <vector>
 
+#include "parser/buffered_reader.h"
+#include "parser/text.h"
+
 namespace wrenfold {
 
-// White space is exactly the six ASCII bytes, whatever the C locale thinks.
-inline bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-inline std::string_view trim(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && is_white(text[begin])) ++begin;
-  while (end > begin && is_white(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+// A trimmed line that may hold a header: "[" first, "{" and "}" somewhere.
+inline bool is_header_candidate(std::string_view text) {
+  return !text.empty() && text[0] == '[' && text.find('{') != std::string_view::npos &&
+         text.find('}') != std::string_view::npos;
 }
 
-// A trimmed line that is a comment as a whole.
-inline bool is_comment_text(std::string_view text) {
-  return !text.empty() && (text[0] == '#' || (text.size() >= 2 && text[0] == '/' && text[1] == '/'));
-}
-
-// Splits a row at every `delimiter` outside double quotes. A quote toggles
-// the in-quotes state wherever it stands; inside quotes a backslash hides the
-// next byte. Fields are trimmed, quotes and backslashes left in place; n
-// delimiters always give n + 1 fields. With `cut_comment`, the first '#'
-// outside quotes ends the row: the rest is a trailing comment. The same
-// quote rule decides both, so the '#' in a cell the writer spelled "5\" #2"
-// stays in the cell. `fields` is cleared first and keeps its capacity, so a
-// reused vector costs no allocation per row.
-void split_row(std::string_view line, char delimiter, std::vector<std::string_view>& fields,
-               bool cut_comment = false);
+// Reads lines up to the first whose text before its first ':', trimmed,
+// equals `key` byte for byte (no unquoting, so a key holding ':' never
+// matches). Blank lines, and comment lines when they are allowed, are passed
+// over. False at the end of input; otherwise `rest` is the trimmed text after
+// the colon (a view into the reader's line) and `number` its line number.
+bool find_key_line(BufferedReader& reader, std::string_view key, bool allow_comments,
+                   std::string_view& rest, std::uint64_t& number);
 
 // Reads a header "[N]{f1,f2,...}" (the count may be absent). On success sets
 // `declared_count` (left alone when the brackets hold no digits or a number

@@ -102,32 +102,21 @@ bool TabularParser::find_tabular_array(BufferedReader& reader, std::string& head
   std::string_view line;
   std::uint64_t number = 0;
   if (options.key) {
-    const std::string& key = *options.key;
-    bool found = false;
-    while (reader.next_line(line, number)) {
-      std::string_view text = trim(line);
-      if (text.empty()) continue;
-      if (options.allow_comments && is_comment_text(text)) continue;
-      std::size_t colon = text.find(':');
-      if (colon == std::string_view::npos) continue;
-      // Keys compare byte for byte, unquoted: a key holding ':' never matches.
-      if (trim(text.substr(0, colon)) != key) continue;
-      std::string_view rest = trim(text.substr(colon + 1));
-      if (!rest.empty() && rest[0] == '[') {
-        header_text.assign(rest.data(), rest.size());
-        header_line = number;
-        return true;
-      }
-      // The array sits on the lines after "key:", as the writer lays it out.
-      found = true;
-      break;
+    std::string_view rest;
+    if (!find_key_line(reader, *options.key, options.allow_comments, rest, number)) {
+      throw ParseError("Key not found: " + *options.key, 0, 0, "", source_name);
     }
-    if (!found) throw ParseError("Key not found: " + key, 0, 0, "", source_name);
+    if (!rest.empty() && rest[0] == '[') {
+      header_text.assign(rest.data(), rest.size());
+      header_line = number;
+      return true;
+    }
+    // Otherwise the array sits on the lines after "key:", as the writer lays
+    // it out: the scan below finds it.
   }
   while (reader.next_line(line, number)) {
     std::string_view text = trim(line);
-    if (text.empty() || text[0] != '[') continue;
-    if (text.find('{') == std::string_view::npos || text.find('}') == std::string_view::npos) continue;
+    if (!is_header_candidate(text)) continue;
     header_text.assign(text.data(), text.size());
     header_line = number;
     return true;

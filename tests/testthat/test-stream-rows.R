@@ -164,6 +164,6 @@ test_that("batch_size must be a non-negative whole number", {
   expect_error(toon_stream_rows(path, identity, batch_size = "a"),
                "`batch_size` must be a single non-negative whole number, not \"a\"")
   expect_error(toon_stream_rows(path, "identity"), "`callback` must be a function")
-  expect_error(toon_stream_rows(path, identity, ragged_rows = "x"), "'arg' should be one of")
+  expect_error(toon_stream_rows(path, identity, ragged_rows = "x"), "`ragged_rows` must be one of")
   expect_error(toon_stream_rows(path, identity, col_types = c(a = "numeric")), "unknown type")
 })
