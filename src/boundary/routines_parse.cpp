@@ -5,6 +5,7 @@
 #include "boundary/args.h"
 #include "boundary/frame.h"
 #include "boundary/node_to_sexp.h"
+#include "boundary/preserved.h"
 #include "boundary/routines.h"
 #include "encoder/encoder.h"
 #include "parser/parser.h"
@@ -22,25 +23,6 @@ ParseOptions read_options(SEXP strict, SEXP simplify, SEXP allow_comments,
   options.allow_duplicate_keys = flag_arg(allow_duplicate_keys);
   return options;
 }
-
-// Keeps an R value alive while C++ code that may allocate in R works on it.
-class Preserved {
- public:
-  explicit Preserved(SEXP x) : x_(x) {
-    unwind_protect([this] {
-      PROTECT(x_);
-      R_PreserveObject(x_);
-      UNPROTECT(1);
-    });
-  }
-  ~Preserved() { R_ReleaseObject(x_); }
-  Preserved(const Preserved&) = delete;
-  Preserved& operator=(const Preserved&) = delete;
-  SEXP get() const { return x_; }
-
- private:
-  SEXP x_;
-};
 
 }  // namespace
 

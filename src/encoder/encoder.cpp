@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "boundary/preserved.h"
 #include "boundary/unwind.h"
 #include "parser/parse_error.h"
 
@@ -46,36 +47,14 @@ bool is_atomic_type(int type) {
          type == STRSXP || type == RAWSXP;
 }
 
-// A value kept alive across several R calls; released when the owner goes.
-class Preserved {
- public:
-  Preserved() = default;
-  Preserved(const Preserved&) = delete;
-  Preserved& operator=(const Preserved&) = delete;
-  ~Preserved() {
-    if (value_ != nullptr) R_ReleaseObject(value_);
-  }
-  // Coerces `x` to character and keeps the result.
-  SEXP keep_as_character(SEXP x) {
-    value_ = unwind_protect([&] {
-      SEXP coerced = PROTECT(Rf_coerceVector(x, STRSXP));
-      R_PreserveObject(coerced);
-      UNPROTECT(1);
-      return coerced;
-    });
-    return value_;
-  }
-
- private:
-  SEXP value_ = nullptr;
-};
-
 // The levels of a factor as a character vector, or NULL when they cannot be
 // read as text (then every element is written as null).
 SEXP character_levels(SEXP x, Preserved& holder) {
   SEXP levels = Rf_getAttrib(x, R_LevelsSymbol);
   if (TYPEOF(levels) == STRSXP) return levels;
-  if (is_atomic_type(TYPEOF(levels))) return holder.keep_as_character(levels);
+  if (is_atomic_type(TYPEOF(levels))) {
+    return holder.keep_result([levels] { return Rf_coerceVector(levels, STRSXP); });
+  }
   return R_NilValue;
 }
 
