@@ -280,3 +280,23 @@ TEST(TabularParser, ParserIsReusable) {
   EXPECT_TRUE(parser.warnings.empty());
   EXPECT_EQ(parser.extra_cols_added, 0u);
 }
+
+TEST(TabularParser, WideTablesReserveWithinOneBudget) {
+  // A wide header or a long ragged row is cheap to write; what the columns
+  // reserve before any data arrives must stay bounded over the whole table.
+  const std::size_t n = 100000;
+  std::string header = "[1000000]{";
+  std::string row = " 1";
+  for (std::size_t i = 0; i < n; ++i) {
+    header += (i ? ",c" : "c") + std::to_string(i);
+    if (i > 0) row += ",1";
+  }
+  for (const std::string& text : {header + "}:\n 1\n", std::string("[9]{a}:\n") + row + "\n"}) {
+    TabularParser parser{TabularParseOptions()};
+    parser.read_string(text.data(), text.size());
+    ASSERT_EQ(parser.columns.size(), n);
+    std::uint64_t reserved = 0;
+    for (const ColBuilder& c : parser.columns) reserved += c.capacity;
+    EXPECT_LE(reserved, ColBuilder::kReservedCells + 16 * n);
+  }
+}

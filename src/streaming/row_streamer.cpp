@@ -44,7 +44,8 @@ bool RowStreamer::find_tabular_header() {
 void RowStreamer::make_columns(bool apply_col_types) {
   columns.clear();
   columns.reserve(field_names.size());
-  for (const std::string& name : field_names) columns.emplace_back(name, options.batch_size);
+  const std::uint64_t capacity = ColBuilder::initial_capacity(options.batch_size, field_names.size());
+  for (const std::string& name : field_names) columns.emplace_back(name, capacity);
   batch_rows = 0;
   if (!apply_col_types) return;
   for (const auto& [name, type] : options.col_types) {

@@ -61,6 +61,18 @@ class ColBuilder {
   // Up-front reservations stop here: a declared count is a hint from the
   // document, not a promise, and doubling covers columns that grow past it.
   static constexpr std::uint64_t kMaxInitialCapacity = 65536;
+  // Cells reserved up front over all the columns of a table: a wide header
+  // or a long ragged row costs at most this much before data arrives.
+  static constexpr std::uint64_t kReservedCells = std::uint64_t{1} << 22;
+
+  // The rows to reserve for each of `columns` columns, from a hint (the
+  // declared count, a batch size): capped per column and over the table.
+  static std::uint64_t initial_capacity(std::uint64_t hint, std::size_t columns) {
+    std::uint64_t share = kReservedCells / (columns == 0 ? 1 : columns);
+    if (share < 16) share = 16;
+    std::uint64_t rows = hint < kMaxInitialCapacity ? hint : kMaxInitialCapacity;
+    return rows < share ? rows : share;
+  }
 
   ColBuilder(std::string name, std::uint64_t capacity);
 

@@ -30,6 +30,7 @@ void fit_row_width(std::size_t n, bool ragged_error, std::uint64_t max_extra_col
   }
   columns.reserve(n);
   field_names.reserve(n);
+  capacity = ColBuilder::initial_capacity(capacity, n);
   for (std::size_t k = m + 1; k <= n; ++k) {
     std::string name = "V" + std::to_string(k);
     field_names.push_back(name);
@@ -129,7 +130,7 @@ bool TabularParser::parse_header(std::string_view text) {
   std::uint64_t count = declared_count;
   if (!parse_header_text(text, count, names)) return false;
   declared_count = count;
-  const std::uint64_t capacity = column_capacity();
+  const std::uint64_t capacity = ColBuilder::initial_capacity(column_capacity(), names.size());
   columns.reserve(columns.size() + names.size());
   for (std::string& name : names) {
     field_names.push_back(name);
