@@ -19,7 +19,9 @@ endif
 ASAN_LIB ?= $(CURDIR)/dev/asan-lib
 ASAN_RUNTIME = $(shell gcc -print-file-name=libasan.so)
 
-.PHONY: all install test native-test r-test gctorture sanitize docs check clean
+FUZZ_SECONDS ?= 30
+
+.PHONY: all install test native-test r-test gctorture sanitize fuzz docs check clean
 
 all: install
 
@@ -58,8 +60,16 @@ sanitize: clean
 
 # Every test: native suite (sanitized), the R suite (its gctorture file runs
 # when WRENFOLD_GCTORTURE=1), the R suite again on a sanitized build, and
+# Each libFuzzer harness for FUZZ_SECONDS (needs clang and its fuzzer runtime).
+fuzz:
+	dev/fuzz.sh $(FUZZ_SECONDS)
+
 # R CMD check --as-cran on the built tarball.
 test: native-test r-test sanitize check
+
+# Each libFuzzer harness for FUZZ_SECONDS (needs clang and its fuzzer runtime).
+fuzz:
+	dev/fuzz.sh $(FUZZ_SECONDS)
 
 # R CMD check --as-cran on the built tarball; fails on any ERROR or WARNING.
 check:
