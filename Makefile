@@ -20,8 +20,10 @@ ASAN_LIB ?= $(CURDIR)/dev/asan-lib
 ASAN_RUNTIME = $(shell gcc -print-file-name=libasan.so)
 
 FUZZ_SECONDS ?= 30
+BENCH_DATA ?= bench/data
+BENCH_RUNS ?= 5
 
-.PHONY: all install test native-test r-test gctorture sanitize fuzz docs check clean
+.PHONY: all install test native-test r-test gctorture sanitize fuzz readme bench docs check clean
 
 all: install
 
@@ -60,12 +62,32 @@ sanitize: clean
 
 # Every test: native suite (sanitized), the R suite (its gctorture file runs
 # when WRENFOLD_GCTORTURE=1), the R suite again on a sanitized build, and
+# Every R snippet of README.md runs as shown.
+readme: install
+	$(R_ENV) $(RSCRIPT) dev/check-readme.R >/dev/null
+
+# Generates the benchmark data once (1,000,000 rows; needs data.table,
+# jsonlite, yaml) and times wrenfold against its peers.
+bench: install
+	$(R_ENV) $(RSCRIPT) bench/generate.R $(BENCH_DATA)
+	$(R_ENV) $(RSCRIPT) bench/run.R $(BENCH_DATA) $(BENCH_RUNS)
+
 # Each libFuzzer harness for FUZZ_SECONDS (needs clang and its fuzzer runtime).
 fuzz:
 	dev/fuzz.sh $(FUZZ_SECONDS)
 
 # R CMD check --as-cran on the built tarball.
 test: native-test r-test sanitize check
+
+# Every R snippet of README.md runs as shown.
+readme: install
+	$(R_ENV) $(RSCRIPT) dev/check-readme.R >/dev/null
+
+# Generates the benchmark data once (1,000,000 rows; needs data.table,
+# jsonlite, yaml) and times wrenfold against its peers.
+bench: install
+	$(R_ENV) $(RSCRIPT) bench/generate.R $(BENCH_DATA)
+	$(R_ENV) $(RSCRIPT) bench/run.R $(BENCH_DATA) $(BENCH_RUNS)
 
 # Each libFuzzer harness for FUZZ_SECONDS (needs clang and its fuzzer runtime).
 fuzz:
