@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs a representative subset of the R tests under valgrind's memcheck and
+# fails on any invalid read or write or use of uninitialised values. Slow:
+# minutes, not seconds.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+filter="${1:-encode-frames|parse-objects|parse-arrays|read-convert|tabular-read|tabular-errors|stream-rows|stream-writer|validate|inspect}"
+log="$(mktemp)"
+status=0
+R -d "valgrind --error-exitcode=1 --track-origins=yes --suppressions=$root/dev/valgrind.supp --log-file=$log" \
+  --vanilla -e "source('dev/run-tests.R')" --args "$filter" >/dev/null 2>&1 || status=$?
+grep -E "ERROR SUMMARY|Invalid (read|write)|uninitialised|definitely lost" "$log" | sort | uniq -c | head -20
+tail -1 "$log"
+rm -f "$log"
+exit "$status"
