@@ -23,7 +23,7 @@ FUZZ_SECONDS ?= 30
 BENCH_DATA ?= bench/data
 BENCH_RUNS ?= 5
 
-.PHONY: all install test native-test r-test gctorture sanitize fuzz readme bench docs check clean
+.PHONY: all install test native-test r-test gctorture sanitize fuzz readme valgrind bench docs check clean
 
 all: install
 
@@ -61,41 +61,31 @@ sanitize: clean
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 R_LIBS="$(ASAN_LIB)" $(RSCRIPT) dev/run-tests.R
 
 # Every test: native suite (sanitized), the R suite (its gctorture file runs
-# when WRENFOLD_GCTORTURE=1), the R suite again on a sanitized build, and
-# Every R snippet of README.md runs as shown.
-readme: install
-	$(R_ENV) $(RSCRIPT) dev/check-readme.R >/dev/null
-
-# Generates the benchmark data once (1,000,000 rows; needs data.table,
-# jsonlite, yaml) and times wrenfold against its peers.
-bench: install
-	$(R_ENV) $(RSCRIPT) bench/generate.R $(BENCH_DATA)
-	$(R_ENV) $(RSCRIPT) bench/run.R $(BENCH_DATA) $(BENCH_RUNS)
-
-# Each libFuzzer harness for FUZZ_SECONDS (needs clang and its fuzzer runtime).
-fuzz:
-	dev/fuzz.sh $(FUZZ_SECONDS)
-
-# R CMD check --as-cran on the built tarball.
-test: native-test r-test sanitize check
+# when WRENFOLD_GCTORTURE=1), the README's snippets, the R suite again on a
+# sanitized build, short fuzz runs, and R CMD check --as-cran on the tarball.
+test: native-test r-test readme sanitize fuzz check
 
 # Every R snippet of README.md runs as shown.
 readme: install
 	$(R_ENV) $(RSCRIPT) dev/check-readme.R >/dev/null
 
-# Generates the benchmark data once (1,000,000 rows; needs data.table,
-# jsonlite, yaml) and times wrenfold against its peers.
-bench: install
-	$(R_ENV) $(RSCRIPT) bench/generate.R $(BENCH_DATA)
-	$(R_ENV) $(RSCRIPT) bench/run.R $(BENCH_DATA) $(BENCH_RUNS)
-
 # Each libFuzzer harness for FUZZ_SECONDS (needs clang and its fuzzer runtime).
 fuzz:
 	dev/fuzz.sh $(FUZZ_SECONDS)
+
+# A representative part of the R suite under valgrind's memcheck; slow.
+valgrind: install
+	$(R_ENV) dev/valgrind.sh
 
 # R CMD check --as-cran on the built tarball; fails on any ERROR or WARNING.
 check:
 	dev/check.sh
+
+# Generates the benchmark data once (1,000,000 rows; needs data.table,
+# jsonlite, yaml) and times wrenfold against its peers.
+bench: install
+	$(R_ENV) $(RSCRIPT) bench/generate.R $(BENCH_DATA)
+	$(R_ENV) $(RSCRIPT) bench/run.R $(BENCH_DATA) $(BENCH_RUNS)
 
 docs: install
 	$(R_ENV) $(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_installed)'

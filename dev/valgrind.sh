@@ -6,11 +6,13 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 filter="${1:-encode-frames|parse-objects|parse-arrays|read-convert|tabular-read|tabular-errors|stream-rows|stream-writer|validate|inspect}"
-log="$(mktemp)"
+log="${VALGRIND_LOG:-$(mktemp)}"
 status=0
 R -d "valgrind --error-exitcode=1 --track-origins=yes --suppressions=$root/dev/valgrind.supp --log-file=$log" \
   --vanilla -e "source('dev/run-tests.R')" --args "$filter" >/dev/null 2>&1 || status=$?
 grep -E "ERROR SUMMARY|Invalid (read|write)|uninitialised|definitely lost" "$log" | sort | uniq -c | head -20
-tail -1 "$log"
-rm -f "$log"
+if [ "$status" -ne 0 ]; then
+  grep -B2 -A25 -E "Invalid (read|write)|uninitialised|Mismatched|Invalid free" "$log" | head -120
+fi
+[ -z "${VALGRIND_LOG:-}" ] && rm -f "$log"
 exit "$status"
