@@ -70,10 +70,6 @@ json_text <- readChar(f("nested.json"), file.size(f("nested.json")), useBytes = 
 measure("nested read", "wrenfold::from_toon", function() from_toon(toon_text), TRUE)
 measure("nested read", "jsonlite::fromJSON(simplifyVector = FALSE)", function()
   jsonlite::fromJSON(json_text, simplifyVector = FALSE))
-if (have("yaml")) {
-  yaml_text <- readChar(f("nested.yaml"), file.size(f("nested.yaml")), useBytes = TRUE)
-  measure("nested read", "yaml::yaml.load", function() yaml::yaml.load(yaml_text))
-}
 
 cat("nested write\n")
 nested <- readRDS(f("nested.rds"))

@@ -166,9 +166,11 @@ TEST(ColBuilder, SkippedRowsAreNa) {
 }
 
 TEST(ColBuilder, CapacityDoublesAndHugeRequestsAreCapped) {
-  ColBuilder huge("h", 99999999999999ull);
-  EXPECT_EQ(huge.capacity, ColBuilder::kMaxInitialCapacity);
-  EXPECT_LE(huge.logical_values.capacity(), ColBuilder::kMaxInitialCapacity);
+  // A declared count is cut to what the bytes left can fill.
+  EXPECT_EQ(ColBuilder::initial_capacity(99999999999999ull, 1, 100), 100u);
+  EXPECT_EQ(ColBuilder::initial_capacity(99999999999999ull, 4, 100), 25u);
+  EXPECT_EQ(ColBuilder::initial_capacity(99999999999999ull, 4, 3), 16u);
+  EXPECT_EQ(ColBuilder::initial_capacity(1000, 8, 1u << 30), 1000u);
 
   ColBuilder c("c", 2);
   c.set(0, "1");

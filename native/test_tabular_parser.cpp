@@ -213,14 +213,14 @@ TEST(TabularParser, HugeDeclaredCountReservesLittle) {
   parser.read_string(text.data(), text.size());
   EXPECT_EQ(parser.row_count, 1u);
   EXPECT_EQ(parser.declared_count, 99999999999999u);
-  EXPECT_LE(parser.columns[0].capacity, ColBuilder::kMaxInitialCapacity);
+  EXPECT_LE(parser.columns[0].capacity, 16u);
   ASSERT_EQ(parser.warnings.size(), 1u);
   EXPECT_EQ(parser.warnings[0].message, "Declared [99999999999999] but observed 1 rows; using observed.");
   // The same for columns added by expansion.
   TabularParser wide{TabularParseOptions()};
   text = "[99999999999999]{a}:\n 1,2,3";
   wide.read_string(text.data(), text.size());
-  EXPECT_LE(wide.columns[2].capacity, ColBuilder::kMaxInitialCapacity);
+  EXPECT_LE(wide.columns[2].capacity, 16u);
 }
 
 TEST(TabularParser, MoreRowsThanRCanHoldIsAnError) {
@@ -297,6 +297,6 @@ TEST(TabularParser, WideTablesReserveWithinOneBudget) {
     ASSERT_EQ(parser.columns.size(), n);
     std::uint64_t reserved = 0;
     for (const ColBuilder& c : parser.columns) reserved += c.capacity;
-    EXPECT_LE(reserved, ColBuilder::kReservedCells + 16 * n);
+    EXPECT_LE(reserved, text.size() + 16 * n);
   }
 }

@@ -27,7 +27,14 @@ BufferedReader::BufferedReader(const std::string& path, std::size_t buffer_size)
     error_message_ = "Cannot open file: " + path;
     return;
   }
+  file_size_ = static_cast<std::uint64_t>(info.st_size > 0 ? info.st_size : 0);
   if (buffer_size_ > 0) buffer_.reset(new char[buffer_size_]);
+}
+
+std::uint64_t BufferedReader::remaining_bytes() const {
+  if (memory_mode_) return data_size_ - data_pos_;
+  std::uint64_t unread_file = file_size_ > file_read_ ? file_size_ - file_read_ : 0;
+  return unread_file + (buffer_end_ - buffer_pos_) + partial_line_.size();
 }
 
 BufferedReader::~BufferedReader() {
@@ -100,6 +107,7 @@ bool BufferedReader::fill_buffer() {
   std::size_t room = buffer_size_ - buffer_end_;
   std::size_t got = room == 0 ? 0 : std::fread(buffer_.get() + buffer_end_, 1, room, stream_);
   buffer_end_ += got;
+  file_read_ += got;
   if (std::ferror(stream_)) {
     // A failing disk must not pass for the end of the document.
     throw ParseError("Error reading file: " + path_, 0, 0, "", path_);

@@ -38,6 +38,10 @@ class BufferedReader {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   }
 
+  // At most this many bytes are still to be handed out (the size of a file
+  // read from its start; a hint for files that change while read).
+  std::uint64_t remaining_bytes() const;
+
   bool failed() const { return failed_; }
   const std::string& error_message() const { return error_message_; }
   std::uint64_t line_number() const { return line_number_; }
@@ -61,6 +65,8 @@ class BufferedReader {
   std::size_t data_pos_ = 0;
   std::string partial_line_;
   bool memory_mode_ = false;
+  std::uint64_t file_size_ = 0;
+  std::uint64_t file_read_ = 0;
 };
 
 }  // namespace wrenfold

@@ -1,35 +1,126 @@
 #include "parser/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace wrenfold {
 
-// The hot loop of every tabular read: one pass, no allocation.
-void split_row(std::string_view line, char delimiter, std::vector<std::string_view>& fields,
-               bool cut_comment) {
+namespace {
+
+// What a byte means to the row splitter: nothing, the delimiter, a double
+// quote, a '#' (a comment when cutting), or a backslash (inside quotes).
+enum : std::uint8_t { kPlain = 0, kDelimiter = 1, kQuote = 2, kHash = 3, kBackslash = 4 };
+
+struct SplitTable {
+  std::uint8_t outside[256];
+  std::uint8_t inside[256];
+  explicit SplitTable(char delimiter) : outside(), inside() {
+    outside['"'] = kQuote;
+    outside['#'] = kHash;
+    // The delimiter wins over the other meanings, as in a byte-by-byte scan
+    // that tests it first.
+    outside[static_cast<std::uint8_t>(delimiter)] = kDelimiter;
+    inside['"'] = kQuote;
+    inside['\\'] = kBackslash;
+  }
+};
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+const SplitTable& comma_table() {
+  static const SplitTable table(',');
+  return table;
+}
+
+// The hot loop of every tabular read: one pass, no allocation. Plain bytes
+// are skipped through a class table, so most bytes cost one load and one
+// test.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// A mask with the high bit set in the lowest byte of `word` equal to the
+// byte repeated in `pattern` (higher bits may be set spuriously; only the
+// lowest one is used).
+inline std::uint64_t bytes_equal(std::uint64_t word, std::uint64_t pattern) {
+  std::uint64_t x = word ^ pattern;
+  return (x - kOnes) & ~x & kHighs;
+}
+
+inline std::uint64_t load8(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The first byte at or after `i` whose class in `cls` is not plain, eight
+// bytes at a time while they last (little-endian byte order assumed, as on
+// every platform R runs on; a big-endian one takes the bytewise loop).
+inline std::size_t skip_plain(const unsigned char* base, std::size_t i, std::size_t n,
+                              const std::uint8_t* cls, std::uint64_t a, std::uint64_t b,
+                              std::uint64_t c) {
+  if (kLittleEndian) {
+    while (i + 8 <= n) {
+      std::uint64_t word = load8(base + i);
+      std::uint64_t hit = bytes_equal(word, a) | bytes_equal(word, b) | bytes_equal(word, c);
+      if (hit != 0) return i + (static_cast<std::size_t>(__builtin_ctzll(hit)) >> 3);
+      i += 8;
+    }
+  }
+  while (i < n && cls[base[i]] == kPlain) ++i;
+  return i;
+}
+
+// The hot loop of every tabular read: one pass, no allocation. Plain bytes
+// are skipped a word at a time.
+void split_with(const SplitTable& table, char delimiter, std::string_view line,
+                std::vector<std::string_view>& fields, bool cut_comment) {
   fields.clear();
-  const char* const base = line.data();
+  const unsigned char* const base = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
+  const std::uint64_t delims = kOnes * static_cast<std::uint8_t>(delimiter);
+  const std::uint64_t quotes = kOnes * static_cast<std::uint8_t>('"');
+  const std::uint64_t hashes = kOnes * static_cast<std::uint8_t>('#');
+  const std::uint64_t backslashes = kOnes * static_cast<std::uint8_t>('\\');
   std::size_t start = 0;
   std::size_t i = 0;
-  while (i < n) {
-    const char c = base[i];
-    if (c == delimiter) {
-      fields.push_back(trim(std::string_view(base + start, i - start)));
+  for (;;) {
+    i = skip_plain(base, i, n, table.outside, delims, quotes, hashes);
+    if (i >= n) break;
+    std::uint8_t cls = table.outside[base[i]];
+    if (cls == kDelimiter) {
+      fields.push_back(trim(line.substr(start, i - start)));
       start = ++i;
-    } else if (c == '"') {
+    } else if (cls == kQuote) {
       // Inside quotes only a closing quote or a backslash matters.
-      for (++i; i < n; ++i) {
-        if (base[i] == '"') break;
-        if (base[i] == '\\') ++i;
+      for (++i;;) {
+        i = skip_plain(base, i, n, table.inside, quotes, backslashes, quotes);
+        if (i >= n || base[i] == '"') break;
+        i += 2;  // a backslash hides the byte after it
       }
       ++i;
-    } else if (c == '#' && cut_comment) {
+    } else if (cut_comment) {  // kHash
       break;
     } else {
       ++i;
     }
   }
   if (i > n) i = n;  // an unclosed quote or a final backslash ran to the end
-  fields.push_back(trim(std::string_view(base + start, i - start)));
+  fields.push_back(trim(line.substr(start, i - start)));
+}
+
+}  // namespace
+
+void split_row(std::string_view line, char delimiter, std::vector<std::string_view>& fields,
+               bool cut_comment) {
+  if (delimiter == ',') {
+    split_with(comma_table(), delimiter, line, fields, cut_comment);
+  } else {
+    split_with(SplitTable(delimiter), delimiter, line, fields, cut_comment);
+  }
 }
 
 }  // namespace wrenfold

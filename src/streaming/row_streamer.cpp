@@ -44,8 +44,9 @@ bool RowStreamer::find_tabular_header() {
 void RowStreamer::make_columns(bool apply_col_types) {
   columns.clear();
   columns.reserve(field_names.size());
-  const std::uint64_t capacity = ColBuilder::initial_capacity(options.batch_size, field_names.size());
-  for (const std::string& name : field_names) columns.emplace_back(name, capacity);
+  const std::uint64_t capacity =
+      ColBuilder::initial_capacity(options.batch_size, field_names.size(), reader.remaining_bytes());
+  for (const std::string& name : field_names) columns.emplace_back(name, capacity, store);
   batch_rows = 0;
   if (!apply_col_types) return;
   for (const auto& [name, type] : options.col_types) {
@@ -72,7 +73,7 @@ bool RowStreamer::next_row() {
     max_fields = std::max<std::uint64_t>(max_fields, n);
     if (n != columns.size()) {
       fit_row_width(n, ragged_error_, options.max_extra_cols, extra_cols_added, field_names, columns,
-                    batch_rows, options.batch_size, number, path);
+                    batch_rows, ColumnSpec{options.batch_size, reader.remaining_bytes(), store}, number, path);
     }
     store_row(columns, fields_, batch_rows);
     ++total_rows;

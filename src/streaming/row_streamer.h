@@ -59,6 +59,8 @@ class RowStreamer {
   std::uint64_t min_fields = UINT64_MAX;
   std::uint64_t max_fields = 0;
   std::uint64_t extra_cols_added = 0;
+  // Where numeric columns keep their values (set by stream(): R vectors).
+  VectorStore* store = nullptr;
 
  private:
   bool scan_for_header();

@@ -32,6 +32,7 @@ void RowStreamer::deliver(SEXP callback) {
 }
 
 void RowStreamer::stream(SEXP callback) {
+  store = r_vector_store();
   if (!find_tabular_header()) throw ParseError("No tabular array found", 0, 0, "", path);
   make_columns(true);
   std::uint64_t since_check = 0;

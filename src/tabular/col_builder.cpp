@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -17,29 +18,34 @@ namespace {
 // Placeholders in the value slots of NA rows. The NA bit decides; these only
 // keep every row's slot filled (R's integer NA is the smallest int).
 constexpr std::int32_t kNaInteger = std::numeric_limits<std::int32_t>::min();
-constexpr double kNaDouble = std::numeric_limits<double>::quiet_NaN();
+// R's double NA: a NaN whose low word is 1954, unlike the NaN of a "nan" cell.
+const double kNaDouble = [] {
+  const std::uint64_t bits = 0x7FF00000000007A2ull;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}();
 
 constexpr std::int32_t kMaxInteger = 2147483647;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// An optional '-' and digits only, within -2147483647..2147483647. Leading
-// zeros do not count towards the length, so 007 is 7.
-bool integer_form(std::string_view t, std::int32_t& out, bool& digits_only) {
-  std::size_t i = t[0] == '-' ? 1 : 0;
+// An optional '-' and digits only, within -2147483647..2147483647, read in
+// one pass; leading zeros are allowed (007 is 7). Anything else, a value out
+// of range included, is left to the double form.
+bool integer_form(std::string_view t, std::int32_t& out) {
+  const bool negative = t[0] == '-';
+  std::size_t i = negative ? 1 : 0;
   const std::size_t n = t.size();
-  digits_only = false;
   if (i == n) return false;
-  for (std::size_t k = i; k < n; ++k) {
-    if (!is_digit(t[k])) return false;
-  }
-  digits_only = true;
-  while (i < n - 1 && t[i] == '0') ++i;
-  if (n - i > 10) return false;
   std::uint64_t value = 0;
-  for (; i < n; ++i) value = value * 10 + static_cast<std::uint64_t>(t[i] - '0');
-  if (value > static_cast<std::uint64_t>(kMaxInteger)) return false;
-  out = t[0] == '-' ? -static_cast<std::int32_t>(value) : static_cast<std::int32_t>(value);
+  for (; i < n; ++i) {
+    const unsigned d = static_cast<unsigned char>(t[i]) - static_cast<unsigned>('0');
+    if (d > 9) return false;
+    value = value * 10 + d;
+    if (value > static_cast<std::uint64_t>(kMaxInteger)) return false;
+  }
+  out = negative ? -static_cast<std::int32_t>(value) : static_cast<std::int32_t>(value);
   return true;
 }
 
@@ -77,8 +83,7 @@ Cell classify_cell(std::string_view text) {
   }
   if (c0 == '-' || is_digit(c0)) {
     std::int32_t value = 0;
-    bool digits_only = false;
-    if (integer_form(t, value, digits_only)) return Cell{Cell::Integer, value, 0.0, t};
+    if (integer_form(t, value)) return Cell{Cell::Integer, value, 0.0, t};
   }
   if (c0 == '-' || c0 == '.' || is_digit(c0) || c0 == 'i' || c0 == 'I' || c0 == 'n' || c0 == 'N') {
     double value = 0.0;
@@ -107,8 +112,13 @@ void StringValues::close_cell(std::size_t before) {
   ends_.push_back(bytes_.size());
 }
 
-ColBuilder::ColBuilder(std::string name_, std::uint64_t capacity_)
-    : name(std::move(name_)), capacity(std::min(capacity_, kMaxInitialCapacity)) {
+ColBuilder::ColBuilder(std::string name_, std::uint64_t capacity_, VectorStore* store)
+    : name(std::move(name_)), capacity(capacity_) {
+  if (store != nullptr) {
+    logical_values.use_store(store, VectorKind::Logical);
+    integer_values.use_store(store, VectorKind::Integer);
+    double_values.use_store(store, VectorKind::Double);
+  }
   na_flags.reserve(static_cast<std::size_t>((capacity + 63) / 64));
   reserve_current(capacity);
 }
@@ -257,8 +267,14 @@ void ColBuilder::promote_to(ColType target) {
       // Unset to Logical: the same storage, all rows NA so far.
       break;
     case ColType::Integer:
-      integer_values.swap(logical_values);
-      integer_values.reserve(room);
+      if (logical_values.handle() == nullptr) {
+        integer_values.swap(logical_values);
+        integer_values.reserve(room);
+      } else {
+        // A store's block has a type of its own: copy into an integer one.
+        integer_values.reserve(room);
+        integer_values.append(logical_values.data(), n);
+      }
       logical_values.release();
       break;
     case ColType::Double: {

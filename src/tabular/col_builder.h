@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tabular/pod_buffer.h"
+#include "tabular/vector_store.h"
 #include "tabular/sexp_fwd.h"
 
 namespace wrenfold {
@@ -58,23 +59,19 @@ class StringValues {
 
 class ColBuilder {
  public:
-  // Up-front reservations stop here: a declared count is a hint from the
-  // document, not a promise, and doubling covers columns that grow past it.
-  static constexpr std::uint64_t kMaxInitialCapacity = 65536;
-  // Cells reserved up front over all the columns of a table: a wide header
-  // or a long ragged row costs at most this much before data arrives.
-  static constexpr std::uint64_t kReservedCells = std::uint64_t{1} << 22;
-
-  // The rows to reserve for each of `columns` columns, from a hint (the
-  // declared count, a batch size): capped per column and over the table.
-  static std::uint64_t initial_capacity(std::uint64_t hint, std::size_t columns) {
-    std::uint64_t share = kReservedCells / (columns == 0 ? 1 : columns);
-    if (share < 16) share = 16;
-    std::uint64_t rows = hint < kMaxInitialCapacity ? hint : kMaxInitialCapacity;
-    return rows < share ? rows : share;
+  // Rows to reserve up front for each of `columns` columns: the hint (a
+  // declared count, a batch size) is only a hint from the document, so it is
+  // cut to what the bytes still to be read can fill. A row of m fields takes
+  // at least m bytes (its delimiters and line end); doubling covers the rest.
+  static std::uint64_t initial_capacity(std::uint64_t hint, std::size_t columns,
+                                        std::uint64_t bytes_left) {
+    std::uint64_t fit = bytes_left / (columns == 0 ? 1 : columns);
+    if (fit < 16) fit = 16;
+    return hint < fit ? hint : fit;
   }
 
-  ColBuilder(std::string name, std::uint64_t capacity);
+  // With a store, the values of numeric columns live in its blocks.
+  ColBuilder(std::string name, std::uint64_t capacity, VectorStore* store = nullptr);
 
   void ensure_capacity(std::uint64_t n);
   void set_null(std::uint64_t row);
@@ -97,10 +94,12 @@ class ColBuilder {
     }
   }
 
-  // A new R vector of length `size`, unprotected on return.
+  // An R vector of length `size`, unprotected on return: the store's own
+  // vector when the values fill it exactly (it stays kept by this builder
+  // until release_storage()), a new one otherwise.
   SEXPREC* finalize();
   // As finalize(), for callers already inside unwind_protect: R may jump out.
-  SEXPREC* make_vector() const;
+  SEXPREC* make_vector();
   // Frees the stored values once they have been handed to R.
   void release_storage() noexcept;
 
@@ -108,7 +107,9 @@ class ColBuilder {
   ColType col_type = ColType::Unset;
   std::uint64_t size = 0;
   std::uint64_t capacity = 0;
-  // Unset and Logical columns keep 1/0 here; NA rows hold R's integer NA.
+  // Unset and Logical columns keep 1/0 here. NA rows hold R's own NA in
+  // every numeric buffer (the integer NA, the double NA), so a filled buffer
+  // is the R vector as it stands.
   PodBuffer<std::int32_t> logical_values;
   PodBuffer<std::int32_t> integer_values;
   PodBuffer<double> double_values;
@@ -131,6 +132,8 @@ class ColBuilder {
 // rows, unprotected on return. Each column's storage is freed as soon as it
 // has been copied into R.
 SEXPREC* build_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow);
+// The store that keeps numeric values in R vectors (R layer only).
+VectorStore* r_vector_store();
 // The two halves of build_dataframe, for callers that run more R code in the
 // same unwind_protect: check_frame throws C++ errors (too many rows), and
 // make_dataframe only does R work and may jump.

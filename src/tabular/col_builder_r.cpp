@@ -14,36 +14,79 @@
 
 namespace wrenfold {
 
-SEXP ColBuilder::make_vector() const {
+namespace {
+
+// Numeric values kept in R vectors from the start: allocation runs through
+// the unwind helper, and each vector is preserved until its buffer lets it go
+// (to the data frame that holds it, or to nothing on failure).
+class RVectorStore final : public VectorStore {
+ public:
+  void* allocate(VectorKind kind, std::size_t n, void*& handle) override {
+    if (n > static_cast<std::size_t>(R_XLEN_T_MAX)) throw std::bad_alloc();
+    SEXPTYPE type = kind == VectorKind::Logical ? LGLSXP : kind == VectorKind::Integer ? INTSXP : REALSXP;
+    SEXP v = unwind_protect([&] {
+      SEXP out = PROTECT(Rf_allocVector(type, static_cast<R_xlen_t>(n)));
+      R_PreserveObject(out);
+      UNPROTECT(1);
+      return out;
+    });
+    handle = v;
+    return type == REALSXP ? static_cast<void*>(REAL(v)) : static_cast<void*>(INTEGER_OR_LOGICAL(v));
+  }
+  void release(void* handle) noexcept override { R_ReleaseObject(static_cast<SEXP>(handle)); }
+
+ private:
+  static int* INTEGER_OR_LOGICAL(SEXP v) { return TYPEOF(v) == LGLSXP ? LOGICAL(v) : INTEGER(v); }
+};
+
+// The buffer's own R vector when the values fill it exactly; otherwise a new
+// vector with the values copied in (protected by the caller's count).
+template <typename T>
+SEXP vector_of(const PodBuffer<T>& values, SEXPTYPE type, R_xlen_t n, int& protections) {
+  SEXP own = static_cast<SEXP>(values.handle());
+  if (own != nullptr && TYPEOF(own) == static_cast<int>(type) && XLENGTH(own) == n) return own;
+  SEXP out = PROTECT(Rf_allocVector(type, n));
+  ++protections;
+  void* dest = type == REALSXP ? static_cast<void*>(REAL(out))
+               : type == LGLSXP ? static_cast<void*>(LOGICAL(out))
+                                : static_cast<void*>(INTEGER(out));
+  if (n > 0) std::memcpy(dest, values.data(), static_cast<std::size_t>(n) * sizeof(T));
+  return out;
+}
+
+}  // namespace
+
+VectorStore* r_vector_store() {
+  static RVectorStore store;
+  return &store;
+}
+
+// NA rows already hold R's own NA in the numeric buffers, so numeric values
+// go to R as they are.
+SEXP ColBuilder::make_vector() {
   const R_xlen_t n = static_cast<R_xlen_t>(size);
+  int protections = 0;
   SEXP out = R_NilValue;
   switch (col_type) {
     case ColType::Unset: {
       out = PROTECT(Rf_allocVector(LGLSXP, n));
+      ++protections;
       int* dest = LOGICAL(out);
       for (R_xlen_t i = 0; i < n; ++i) dest[i] = NA_LOGICAL;
       break;
     }
     case ColType::Logical:
-    case ColType::Integer: {
-      const bool logical = col_type == ColType::Logical;
-      out = PROTECT(Rf_allocVector(logical ? LGLSXP : INTSXP, n));
-      int* dest = logical ? LOGICAL(out) : INTEGER(out);
-      const std::int32_t* from = logical ? logical_values.data() : integer_values.data();
-      if (n > 0) std::memcpy(dest, from, static_cast<std::size_t>(n) * sizeof(int));
-      for_each_na([&](std::uint64_t i) { dest[i] = NA_INTEGER; });
+      out = vector_of(logical_values, LGLSXP, n, protections);
       break;
-    }
-    case ColType::Double: {
-      out = PROTECT(Rf_allocVector(REALSXP, n));
-      double* dest = REAL(out);
-      if (n > 0) std::memcpy(dest, double_values.data(), static_cast<std::size_t>(n) * sizeof(double));
-      // R's NA is one particular NaN; the placeholders are not it.
-      for_each_na([&](std::uint64_t i) { dest[i] = NA_REAL; });
+    case ColType::Integer:
+      out = vector_of(integer_values, INTSXP, n, protections);
       break;
-    }
+    case ColType::Double:
+      out = vector_of(double_values, REALSXP, n, protections);
+      break;
     case ColType::Character: {
       out = PROTECT(Rf_allocVector(STRSXP, n));
+      ++protections;
       for (R_xlen_t i = 0; i < n; ++i) {
         if (is_na(static_cast<std::uint64_t>(i))) {
           SET_STRING_ELT(out, i, NA_STRING);
@@ -57,7 +100,7 @@ SEXP ColBuilder::make_vector() const {
       break;
     }
   }
-  UNPROTECT(1);
+  UNPROTECT(protections);
   return out;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // PodBuffer is a growable array of plain values (ints, doubles, offsets,
-// bytes) kept in malloc'd memory, so that growing it is a realloc: the C
-// library moves large blocks by remapping their pages instead of copying
-// them, which matters when a column of millions of rows doubles. It owns its
-// memory; pointers into it die at the next growth.
+// bytes). By default it lives in malloc'd memory, so that growing it is a
+// realloc; given a VectorStore it lives in blocks of the store instead (R
+// vectors, for the columns of a data frame), moved by copy when it grows. It
+// owns its memory; pointers into it die at the next growth.
 
 #include <cstddef>
 #include <cstdlib>
@@ -11,6 +11,8 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#include "tabular/vector_store.h"
 
 namespace wrenfold {
 
@@ -30,7 +32,15 @@ class PodBuffer {
     }
     return *this;
   }
-  ~PodBuffer() { std::free(data_); }
+  ~PodBuffer() { release(); }
+
+  // Takes later memory from `store` as blocks of `kind`; only while empty.
+  void use_store(VectorStore* store, VectorKind kind) {
+    if (data_ == nullptr) {
+      store_ = store;
+      kind_ = kind;
+    }
+  }
 
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
@@ -40,13 +50,24 @@ class PodBuffer {
   T& operator[](std::size_t i) { return data_[i]; }
   const T& operator[](std::size_t i) const { return data_[i]; }
   T& back() { return data_[size_ - 1]; }
+  // The store's name for the current block (null for malloc'd memory).
+  void* handle() const { return handle_; }
 
   void reserve(std::size_t n) {
     if (n <= capacity_) return;
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    void* grown = std::realloc(data_, n * sizeof(T));
-    if (grown == nullptr) throw std::bad_alloc();
-    data_ = static_cast<T*>(grown);
+    if (store_ != nullptr) {
+      void* handle = nullptr;
+      T* grown = static_cast<T*>(store_->allocate(kind_, n, handle));
+      if (size_ > 0) std::memcpy(grown, data_, size_ * sizeof(T));
+      drop_block();
+      data_ = grown;
+      handle_ = handle;
+    } else {
+      void* grown = std::realloc(data_, n * sizeof(T));
+      if (grown == nullptr) throw std::bad_alloc();
+      data_ = static_cast<T*>(grown);
+    }
     capacity_ = n;
   }
   void push_back(T value) {
@@ -67,19 +88,44 @@ class PodBuffer {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
+    std::swap(store_, other.store_);
+    std::swap(handle_, other.handle_);
+    std::swap(kind_, other.kind_);
   }
-  // Frees the memory, not only the contents.
+  // Frees the memory, not only the contents; the store stays.
   void release() noexcept {
-    std::free(data_);
+    drop_block();
     data_ = nullptr;
     size_ = 0;
     capacity_ = 0;
   }
+  // Gives up the store's block without releasing it: its new owner (the R
+  // data frame) keeps it. The buffer is left empty.
+  void* detach() noexcept {
+    void* handle = handle_;
+    handle_ = nullptr;
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+    return handle;
+  }
 
  private:
+  void drop_block() noexcept {
+    if (handle_ != nullptr) {
+      store_->release(handle_);
+      handle_ = nullptr;
+    } else {
+      std::free(data_);
+    }
+  }
+
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  VectorStore* store_ = nullptr;
+  void* handle_ = nullptr;
+  VectorKind kind_ = VectorKind::Integer;
 };
 
 }  // namespace wrenfold

@@ -19,7 +19,7 @@ namespace {
 
 void fit_row_width(std::size_t n, bool ragged_error, std::uint64_t max_extra_cols,
                    std::uint64_t& extra_cols_added, std::vector<std::string>& field_names,
-                   std::vector<ColBuilder>& columns, std::uint64_t rows, std::uint64_t capacity,
+                   std::vector<ColBuilder>& columns, std::uint64_t rows, const ColumnSpec& spec,
                    std::uint64_t line_no, const std::string& file) {
   const std::size_t m = columns.size();
   if (ragged_error) throw ParseError(row_width_message(n, m), line_no, 0, "", file);
@@ -30,11 +30,11 @@ void fit_row_width(std::size_t n, bool ragged_error, std::uint64_t max_extra_col
   }
   columns.reserve(n);
   field_names.reserve(n);
-  capacity = ColBuilder::initial_capacity(capacity, n);
+  const std::uint64_t capacity = ColBuilder::initial_capacity(spec.hint, n, spec.bytes_left);
   for (std::size_t k = m + 1; k <= n; ++k) {
     std::string name = "V" + std::to_string(k);
     field_names.push_back(name);
-    columns.emplace_back(std::move(name), capacity);
+    columns.emplace_back(std::move(name), capacity, spec.store);
     if (rows > 0) columns.back().set_null(rows - 1);
   }
   extra_cols_added += extra;
@@ -55,7 +55,10 @@ void TabularParser::reset(const std::string& name) {
   source_name = name;
 }
 
-std::uint64_t TabularParser::column_capacity() const { return std::max(declared_count, kMinCapacity); }
+ColumnSpec TabularParser::column_spec() const {
+  return ColumnSpec{std::max(declared_count, kMinCapacity),
+                    reader_ == nullptr ? UINT64_MAX : reader_->remaining_bytes(), store};
+}
 
 void TabularParser::read_file(const std::string& path) {
   reset(path);
@@ -71,6 +74,11 @@ void TabularParser::read_string(const char* data, std::size_t size) {
 }
 
 void TabularParser::read_from(BufferedReader& reader) {
+  reader_ = &reader;
+  struct Forget {
+    const BufferedReader*& reader;
+    ~Forget() { reader = nullptr; }
+  } forget{reader_};
   std::string header_text;
   std::uint64_t header_line = 0;
   if (!find_tabular_array(reader, header_text, header_line)) {
@@ -130,11 +138,12 @@ bool TabularParser::parse_header(std::string_view text) {
   std::uint64_t count = declared_count;
   if (!parse_header_text(text, count, names)) return false;
   declared_count = count;
-  const std::uint64_t capacity = ColBuilder::initial_capacity(column_capacity(), names.size());
+  const ColumnSpec spec = column_spec();
+  const std::uint64_t capacity = ColBuilder::initial_capacity(spec.hint, names.size(), spec.bytes_left);
   columns.reserve(columns.size() + names.size());
   for (std::string& name : names) {
     field_names.push_back(name);
-    columns.emplace_back(std::move(name), capacity);
+    columns.emplace_back(std::move(name), capacity, store);
   }
   // A starting type goes to the first column of its name; later ones for the
   // same name are applied to it in turn, unknown names are ignored.
@@ -162,7 +171,7 @@ void TabularParser::parse_row_line(std::string_view line, std::uint64_t line_no)
   max_fields = std::max<std::uint64_t>(max_fields, n);
   if (n != columns.size()) {
     fit_row_width(n, ragged_error_, options.max_extra_cols, extra_cols_added, field_names, columns,
-                  row_count, column_capacity(), line_no, source_name);
+                  row_count, column_spec(), line_no, source_name);
   }
   if (row_count >= static_cast<std::uint64_t>(INT_MAX)) too_many_rows();
   store_row(columns, fields_, row_count);

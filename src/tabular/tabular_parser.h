@@ -33,6 +33,14 @@ struct TabularParseOptions {
   std::vector<std::pair<std::string, ColType>> col_types;
 };
 
+// How new columns are made: the rows hinted, the bytes left to fill them
+// (see ColBuilder::initial_capacity), and the store of their values.
+struct ColumnSpec {
+  std::uint64_t hint;
+  std::uint64_t bytes_left;
+  VectorStore* store;
+};
+
 class TabularParser {
  public:
   // Columns are made for this many rows at least, so that arrays whose count
@@ -56,6 +64,9 @@ class TabularParser {
   void parse_rows(BufferedReader& reader, std::int64_t header_indent);
 
   TabularParseOptions options;
+  // Where numeric columns keep their values; null for plain memory. The R
+  // layer sets it so that finished columns are R vectors already.
+  VectorStore* store = nullptr;
   std::vector<Warning> warnings;
   std::string source_name;
   std::vector<std::string> field_names;
@@ -71,9 +82,10 @@ class TabularParser {
   void reset(const std::string& name);
   void read_from(BufferedReader& reader);
   void check_counts();
-  std::uint64_t column_capacity() const;
+  ColumnSpec column_spec() const;
 
   bool ragged_error_ = false;
+  const BufferedReader* reader_ = nullptr;  // the reader of the current read
   std::vector<std::string_view> fields_;  // reused for every row
 };
 
@@ -83,7 +95,7 @@ class TabularParser {
 // that would take expansion past `max_extra_cols`.
 void fit_row_width(std::size_t n, bool ragged_error, std::uint64_t max_extra_cols,
                    std::uint64_t& extra_cols_added, std::vector<std::string>& field_names,
-                   std::vector<ColBuilder>& columns, std::uint64_t rows, std::uint64_t capacity,
+                   std::vector<ColBuilder>& columns, std::uint64_t rows, const ColumnSpec& spec,
                    std::uint64_t line_no, const std::string& file);
 
 // Stores one split row at `row`; columns beyond the row's fields get NA.

@@ -7,6 +7,10 @@ rss_mb <- function() {
   as.numeric(sub("[^0-9]*([0-9]+).*", "\\1", line)) / 1024
 }
 
+# AddressSanitizer holds freed memory back for a while, so RSS says nothing
+# under it; open files still do.
+under_asan <- function() grepl("asan", Sys.getenv("LD_PRELOAD"), fixed = TRUE)
+
 # Runs `fail` 20 times to settle, then 200 times, and compares.
 expect_no_growth <- function(fail, label) {
   for (i in 1:20) fail()
@@ -16,7 +20,7 @@ expect_no_growth <- function(fail, label) {
   for (i in 1:200) fail()
   invisible(gc())
   expect_identical(open_fds(), fds, label = paste(label, "open files"))
-  expect_lt(rss_mb() - rss, 40, label = paste(label, "RSS growth in MB"))
+  if (!under_asan()) expect_lt(rss_mb() - rss, 40, label = paste(label, "RSS growth in MB"))
 }
 
 test_that("parse errors, callback errors and warnings as errors leak nothing", {
@@ -101,5 +105,5 @@ test_that("interrupts sent to a streaming R process leak nothing", {
   got <- as.numeric(readLines(result))
   expect_gte(got[1], 200)
   expect_identical(got[2], 0)
-  expect_lt(got[3], 40)
+  if (!under_asan()) expect_lt(got[3], 40)
 })
