@@ -36,15 +36,26 @@ extern "C" SEXP C_write_toon_df(SEXP df, SEXP path, SEXP flag, SEXP pretty, SEXP
     bool layout_flag = flag_arg(flag);
     std::string file = string_arg(path, "path");
     Encoder encoder(options);
-    // The whole text is built before the file is touched, so an encoding
-    // error leaves an existing file as it was.
-    std::string_view text = encoder.encode_dataframe_to_view(df, layout_flag);
+    (void)layout_flag;  // both values write the one tabular layout
+    // Every encoding error is found before the file is touched, so it
+    // leaves an existing file as it was; the text then goes to the file a
+    // piece at a time instead of being held whole, so the writer touches no
+    // more fresh memory than one piece.
+    encoder.check_dataframe(df);
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr) throw PlainError("Cannot open file for writing: " + file);
-    bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    struct Closer {
+      std::FILE*& f;
+      ~Closer() {
+        if (f != nullptr) std::fclose(f);
+      }
+    } closer{out};
+    bool ok = encoder.write_dataframe(df, out);
     // A full disk often shows only at the flush or the close.
     if (std::fflush(out) != 0 || std::ferror(out)) ok = false;
-    if (std::fclose(out) != 0) ok = false;
+    std::FILE* done = out;
+    out = nullptr;
+    if (std::fclose(done) != 0) ok = false;
     if (!ok) throw std::runtime_error("write failed: " + file);
     return R_NilValue;
   });

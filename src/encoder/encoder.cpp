@@ -188,11 +188,21 @@ bool less_unsigned(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string_view char_utf8(SEXP charsxp) {
-  if (Rf_getCharCE(charsxp) == CE_LATIN1) {
+  std::string_view bytes(R_CHAR(charsxp), static_cast<std::size_t>(LENGTH(charsxp)));
+  // R never marks an ASCII string latin1, so only text with a high byte can
+  // need translating: most strings skip the question.
+  bool ascii = true;
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (!ascii && Rf_getCharCE(charsxp) == CE_LATIN1) {
     const char* translated = unwind_protect([&] { return Rf_translateCharUTF8(charsxp); });
     return std::string_view(translated);
   }
-  return std::string_view(R_CHAR(charsxp), static_cast<std::size_t>(LENGTH(charsxp)));
+  return bytes;
 }
 
 Encoder::Encoder(const EncodeOptions& options_) : options(options_), buffer(kInitialCapacity) {}
@@ -485,6 +495,62 @@ void Encoder::encode_vector(SEXP x, int depth) {
 
 void Encoder::encode_dataframe_rows(SEXP df, int depth) { encode_dataframe_tabular(df, depth); }
 
+void Encoder::check_dataframe(SEXP df) {
+  if (TYPEOF(df) != VECSXP) throw std::invalid_argument("data frame must be a list");
+  R_xlen_t ncol = Rf_xlength(df);
+  SEXP names = Rf_getAttrib(df, R_NamesSymbol);
+  R_xlen_t nnames = TYPEOF(names) == STRSXP ? Rf_xlength(names) : 0;
+  const SEXP* name_data = nnames > 0 ? string_data(names) : nullptr;
+  for (R_xlen_t j = 0; j < ncol && j < nnames; ++j) {
+    if (name_data[j] != NA_STRING) check_column_name(name_data[j], j);
+  }
+  if (!options.strict || ncol == 0) return;
+  // The first non-finite double cell in row order decides the message, as it
+  // would while writing.
+  R_xlen_t nrow = Rf_xlength(list_elt(df, 0));
+  std::vector<std::pair<const double*, R_xlen_t>> doubles;
+  for (R_xlen_t j = 0; j < ncol; ++j) {
+    SEXP col = list_elt(df, j);
+    if (TYPEOF(col) == REALSXP) doubles.emplace_back(real_data(col), Rf_xlength(col));
+  }
+  if (doubles.empty()) return;
+  for (R_xlen_t i = 0; i < nrow; ++i) {
+    for (const auto& [values, length] : doubles) {
+      if (i < length && !std::isfinite(values[i])) check_special_double(values[i]);
+    }
+  }
+}
+
+bool Encoder::write_dataframe(SEXP df, std::FILE* out) {
+  buffer.clear();
+  sink_ = out;
+  sink_ok_ = true;
+  struct Detach {
+    std::FILE*& sink;
+    ~Detach() { sink = nullptr; }
+  } detach{sink_};
+  encode_dataframe_tabular(df, 0);
+  flush_to_sink();
+  return sink_ok_;
+}
+
+void Encoder::flush_to_sink() {
+  if (sink_ok_ && !buffer.write_to(sink_)) sink_ok_ = false;
+  buffer.clear();
+}
+
+void Encoder::check_column_name(SEXP charsxp, R_xlen_t j) {
+  const void* vmax = vmaxget();
+  std::string_view name = char_utf8(charsxp);
+  bool broken = name.find_first_of("\r\n") != std::string_view::npos;
+  vmaxset(vmax);
+  // The header has no quoting, so a line break would end it early.
+  if (broken) {
+    throw std::invalid_argument("column name " + std::to_string(j + 1) +
+                                " holds a line break, which a tabular header cannot carry");
+  }
+}
+
 void Encoder::encode_dataframe_tabular(SEXP df, int depth) {
   R_xlen_t ncol = Rf_xlength(df);
   R_xlen_t nrow = ncol == 0 ? 0 : Rf_xlength(list_elt(df, 0));
@@ -501,15 +567,9 @@ void Encoder::encode_dataframe_tabular(SEXP df, int depth) {
   for (R_xlen_t j = 0; j < ncol; ++j) {
     if (j > 0) buffer.append_char(',');
     if (j >= nnames || name_data[j] == NA_STRING) continue;
+    check_column_name(name_data[j], j);
     const void* vmax = vmaxget();
-    std::string_view name = char_utf8(name_data[j]);
-    // The header has no quoting, so a line break would end it early.
-    if (name.find_first_of("\r\n") != std::string_view::npos) {
-      vmaxset(vmax);
-      throw std::invalid_argument("column name " + std::to_string(j + 1) +
-                                  " holds a line break, which a tabular header cannot carry");
-    }
-    buffer.append(name);
+    buffer.append(char_utf8(name_data[j]));
     vmaxset(vmax);
   }
   buffer.append(std::string_view("}:"));
@@ -565,6 +625,7 @@ void Encoder::encode_dataframe_tabular(SEXP df, int depth) {
 
   const std::int64_t row_level = static_cast<std::int64_t>(depth) + 1;
   for (R_xlen_t i = 0; i < nrow; ++i) {
+    if (sink_ != nullptr && buffer.size() >= kSinkChunk) flush_to_sink();
     write_steps(row_level);
     for (R_xlen_t j = 0; j < ncol; ++j) {
       if (j > 0) buffer.append(std::string_view(", "));

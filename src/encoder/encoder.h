@@ -5,6 +5,7 @@
 // factor levels) goes through unwind_protect. Errors are thrown, never raised.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ class Encoder {
   // operation), sparing a copy of large documents.
   std::string_view encode_to_view(SEXP x);
   std::string_view encode_dataframe_to_view(SEXP df, bool flag);
+
+  // Throws what encode_dataframe() of `df` would throw, without writing.
+  void check_dataframe(SEXP df);
+  // encode_dataframe() written to `out` a piece at a time through the
+  // buffer, which then never outgrows one piece. False when a write failed.
+  bool write_dataframe(SEXP df, std::FILE* out);
 
   void encode_value(SEXP x, int depth);
 
@@ -79,8 +86,17 @@ class Encoder {
   template <typename Element>
   void encode_items(R_xlen_t n, int depth, Element&& element);
 
+  void check_column_name(SEXP charsxp, R_xlen_t j);
+  void flush_to_sink();
+
+  // Writing to a file, the buffer is emptied into it after every row that
+  // leaves it at least this full.
+  static constexpr std::size_t kSinkChunk = 1u << 20;
+
   EncodeOptions options;
   WriteBuffer buffer;
+  std::FILE* sink_ = nullptr;
+  bool sink_ok_ = true;
 };
 
 // Bytes of a CHARSXP as UTF-8: latin1 is translated (R_alloc'd memory, valid
