@@ -63,3 +63,19 @@ test_that("write_toon writes to_toon's bytes and expands ~", {
   expect_error(write_toon(1, NA_character_), "`file`")
   expect_error(write_toon_df(list(a = 1), f), "`df` must be a data frame")
 })
+
+test_that("large frames are written in pieces with the same bytes", {
+  n <- 120000
+  df <- data.frame(i = seq_len(n), s = sprintf("row %d \"q\"", seq_len(n)), x = seq_len(n) / 7)
+  f <- withr_tempfile()
+  write_toon_df(df, f)
+  expect_gt(file.size(f), 2 * 2^20)
+  expect_identical(readBin(f, "raw", file.size(f)), charToRaw(text_of(to_toon(df))))
+  # An error in the last row is found before the file is opened.
+  writeLines("keep me", f)
+  df$x[n] <- Inf
+  expect_error(write_toon_df(df, f), "^Inf/-Inf values not allowed in strict mode$")
+  expect_identical(readLines(f), "keep me")
+  df$x[n - 1] <- NaN
+  expect_error(write_toon_df(df, f), "^NaN values not allowed in strict mode$")
+})
