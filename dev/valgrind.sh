@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-filter="${1:-encode-frames|parse-objects|parse-arrays|read-convert|tabular-read|tabular-errors|stream-rows|stream-writer|validate|inspect}"
+filter="${1:-encode-frames|parse-objects|parse-arrays|read-convert|tabular-read|tabular-errors|stream-rows|stream-writer|validate|info-peek}"
 log="${VALGRIND_LOG:-$(mktemp)}"
 status=0
 R -d "valgrind --error-exitcode=1 --track-origins=yes --suppressions=$root/dev/valgrind.supp --log-file=$log" \

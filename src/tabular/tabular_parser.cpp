@@ -19,7 +19,7 @@ namespace {
 
 void fit_row_width(std::size_t n, bool ragged_error, std::uint64_t max_extra_cols,
                    std::uint64_t& extra_cols_added, std::vector<std::string>& field_names,
-                   std::vector<ColBuilder>& columns, std::uint64_t rows, const ColumnSpec& spec,
+                   std::vector<ColBuilder>& columns, std::uint64_t rows, const ColumnSpec& make,
                    std::uint64_t line_no, const std::string& file) {
   const std::size_t m = columns.size();
   if (ragged_error) throw ParseError(row_width_message(n, m), line_no, 0, "", file);
@@ -30,11 +30,11 @@ void fit_row_width(std::size_t n, bool ragged_error, std::uint64_t max_extra_col
   }
   columns.reserve(n);
   field_names.reserve(n);
-  const std::uint64_t capacity = ColBuilder::initial_capacity(spec.hint, n, spec.bytes_left);
+  const std::uint64_t capacity = ColBuilder::initial_capacity(make.hint, n, make.bytes_left);
   for (std::size_t k = m + 1; k <= n; ++k) {
     std::string name = "V" + std::to_string(k);
     field_names.push_back(name);
-    columns.emplace_back(std::move(name), capacity, spec.store);
+    columns.emplace_back(std::move(name), capacity, make.store);
     if (rows > 0) columns.back().set_null(rows - 1);
   }
   extra_cols_added += extra;
@@ -138,8 +138,8 @@ bool TabularParser::parse_header(std::string_view text) {
   std::uint64_t count = declared_count;
   if (!parse_header_text(text, count, names)) return false;
   declared_count = count;
-  const ColumnSpec spec = column_spec();
-  const std::uint64_t capacity = ColBuilder::initial_capacity(spec.hint, names.size(), spec.bytes_left);
+  const ColumnSpec make = column_spec();
+  const std::uint64_t capacity = ColBuilder::initial_capacity(make.hint, names.size(), make.bytes_left);
   columns.reserve(columns.size() + names.size());
   for (std::string& name : names) {
     field_names.push_back(name);

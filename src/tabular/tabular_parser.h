@@ -95,7 +95,7 @@ class TabularParser {
 // that would take expansion past `max_extra_cols`.
 void fit_row_width(std::size_t n, bool ragged_error, std::uint64_t max_extra_cols,
                    std::uint64_t& extra_cols_added, std::vector<std::string>& field_names,
-                   std::vector<ColBuilder>& columns, std::uint64_t rows, const ColumnSpec& spec,
+                   std::vector<ColBuilder>& columns, std::uint64_t rows, const ColumnSpec& make,
                    std::uint64_t line_no, const std::string& file);
 
 // Stores one split row at `row`; columns beyond the row's fields get NA.
