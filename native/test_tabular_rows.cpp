@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/parse_error.h"
 #include "parser/text.h"
 #include "tabular/row_rules.h"
 
@@ -165,8 +166,8 @@ TEST(QuotedCell, AppendsToExistingBytes) {
 
 TEST(RowRules, Messages) {
   EXPECT_EQ(row_width_message(2, 3), "Row has 2 fields but expected 3");
-  EXPECT_EQ(count_mismatch_message(5, 3, true), "Declared [5] but observed 3 rows; using observed.");
-  EXPECT_EQ(count_mismatch_message(5, 3, false), "Declared [5] but observed 3 rows");
+  EXPECT_EQ(count_mismatch_message(5, 3, "rows", true), "Declared [5] but observed 3 rows; using observed.");
+  EXPECT_EQ(count_mismatch_message(5, 3, "rows", false), "Declared [5] but observed 3 rows");
   EXPECT_EQ(ragged_rows_message(2, 3, 0, 3),
             "Tabular rows had inconsistent field counts (min=2, max=3). missing values filled with NA.");
   EXPECT_EQ(ragged_rows_message(2, 4, 2, 4),

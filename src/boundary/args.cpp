@@ -72,6 +72,13 @@ void raise_warning_texts(const std::vector<const char*>& texts, SEXP keep) {
   });
 }
 
+void set_fixed_names(SEXP list, const char* const* names, int n) {
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
+  for (int i = 0; i < n; ++i) SET_STRING_ELT(out, i, Rf_mkChar(names[i]));
+  Rf_setAttrib(list, R_NamesSymbol, out);
+  UNPROTECT(1);
+}
+
 std::size_t length_to_nul(const char* data, std::size_t size) {
   const void* nul = size == 0 ? nullptr : std::memchr(data, '\0', size);
   return nul == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(nul) - data);

@@ -54,6 +54,10 @@ void raise_warnings(const Warnings& warnings, SEXP keep) {
 // A CHARSXP of `size` bytes at `data`, marked UTF-8 and cut at the first NUL
 // (R strings end there). Calls R: use inside unwind_protect only; a text too
 // long for R is an R error.
+// Sets the names of `list` to `n` fixed ASCII names. Calls R: inside
+// unwind_protect only.
+void set_fixed_names(SEXP list, const char* const* names, int n);
+
 // R strings end at their first NUL: the length of the part R keeps.
 std::size_t length_to_nul(const char* data, std::size_t size);
 

@@ -53,14 +53,6 @@ int count_or_na(std::uint64_t value) {
 
 bool is_blank_byte(char c) { return c == ' ' || c == '\t'; }
 
-// Fixed ASCII names for a list; calls R, so inside unwind_protect only.
-void set_names(SEXP list, const char* const* names, int n) {
-  SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
-  for (int i = 0; i < n; ++i) SET_STRING_ELT(out, i, Rf_mkChar(names[i]));
-  Rf_setAttrib(list, R_NamesSymbol, out);
-  UNPROTECT(1);
-}
-
 SEXP utf8_vector(const std::vector<std::string>& texts) {
   SEXP out = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(texts.size())));
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -100,7 +92,7 @@ extern "C" SEXP C_toon_info(SEXP path, SEXP allow_comments) {
       SET_VECTOR_ELT(out, 2, Rf_ScalarLogical(has_tabular ? TRUE : FALSE));
       SET_VECTOR_ELT(out, 3, Rf_ScalarInteger(has_tabular ? count_or_na(rows) : NA_INTEGER));
       const char* names[] = {"array_count", "object_count", "has_tabular", "declared_rows"};
-      set_names(out, names, 4);
+      set_fixed_names(out, names, 4);
       UNPROTECT(1);
       return out;
     });
@@ -159,7 +151,7 @@ extern "C" SEXP C_toon_peek(SEXP path, SEXP n, SEXP /*ignored*/) {
       SET_VECTOR_ELT(out, 1, utf8_vector(keys));
       SET_VECTOR_ELT(out, 2, utf8_vector(preview));
       const char* names[] = {"type", "first_keys", "preview"};
-      set_names(out, names, 3);
+      set_fixed_names(out, names, 3);
       UNPROTECT(1);
       return out;
     });

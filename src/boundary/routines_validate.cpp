@@ -35,21 +35,19 @@ SEXP make_result(const ValidationResult& result) {
     LOGICAL(out)[0] = result.valid ? TRUE : FALSE;
     if (!result.valid) {
       SEXP error = PROTECT(Rf_allocVector(VECSXP, 6));
-      SEXP names = PROTECT(Rf_allocVector(STRSXP, 6));
-      const char* keys[] = {"type", "message", "line", "column", "snippet", "file"};
-      for (int i = 0; i < 6; ++i) SET_STRING_ELT(names, i, Rf_mkChar(keys[i]));
       SET_VECTOR_ELT(error, 0, Rf_mkString("parse_error"));
-      SEXP message = PROTECT(Rf_allocVector(STRSXP, 1));
-      SET_STRING_ELT(message, 0, utf8_charsxp(result.message.data(), result.message.size()));
-      SET_VECTOR_ELT(error, 1, message);
+      // The message is always text, even when empty.
+      SEXP message = PROTECT(utf8_charsxp(result.message.data(), result.message.size()));
+      SET_VECTOR_ELT(error, 1, Rf_ScalarString(message));
       UNPROTECT(1);
       SET_VECTOR_ELT(error, 2, Rf_ScalarInteger(position_or_na(result.line)));
       SET_VECTOR_ELT(error, 3, Rf_ScalarInteger(position_or_na(result.column)));
       SET_VECTOR_ELT(error, 4, text_or_na(result.snippet));
       SET_VECTOR_ELT(error, 5, text_or_na(result.file));
-      Rf_setAttrib(error, R_NamesSymbol, names);
+      const char* keys[] = {"type", "message", "line", "column", "snippet", "file"};
+      set_fixed_names(error, keys, 6);
       Rf_setAttrib(out, Rf_install("error"), error);
-      UNPROTECT(2);
+      UNPROTECT(1);
     }
     UNPROTECT(1);
     return out;

@@ -187,23 +187,34 @@ bool less_unsigned(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string_view char_utf8(SEXP charsxp) {
-  std::string_view bytes(R_CHAR(charsxp), static_cast<std::size_t>(LENGTH(charsxp)));
-  // R never marks an ASCII string latin1, so only text with a high byte can
-  // need translating: most strings skip the question.
-  bool ascii = true;
+namespace {
+
+bool is_ascii(std::string_view bytes) {
   for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
-  if (!ascii && Rf_getCharCE(charsxp) == CE_LATIN1) {
-    const char* translated = unwind_protect([&] { return Rf_translateCharUTF8(charsxp); });
-    return std::string_view(translated);
-  }
-  return bytes;
+  return true;
 }
+
+// Calls use(text) with the bytes of a CHARSXP as UTF-8. R never marks an
+// ASCII string latin1, so only text with a high byte can need translating
+// and most strings skip the question. A translation lives in R_alloc'd
+// memory, given back once `use` is done, so that a long vector of latin1
+// strings does not pile it up.
+template <typename Use>
+void with_utf8(SEXP charsxp, Use&& use) {
+  std::string_view bytes(R_CHAR(charsxp), static_cast<std::size_t>(LENGTH(charsxp)));
+  if (is_ascii(bytes) || Rf_getCharCE(charsxp) != CE_LATIN1) {
+    use(bytes);
+    return;
+  }
+  const void* vmax = vmaxget();
+  const char* translated = unwind_protect([&] { return Rf_translateCharUTF8(charsxp); });
+  use(std::string_view(translated));
+  vmaxset(vmax);
+}
+
+}  // namespace
 
 Encoder::Encoder(const EncodeOptions& options_) : options(options_), buffer(kInitialCapacity) {}
 
@@ -215,16 +226,12 @@ std::string_view Encoder::encode_to_view(SEXP x) {
   return buffer.view();
 }
 
-std::string Encoder::encode_dataframe(SEXP df, bool flag) {
-  return std::string(encode_dataframe_to_view(df, flag));
-}
-
 // Both values of the flag write the one tabular layout.
-std::string_view Encoder::encode_dataframe_to_view(SEXP df, bool /*flag*/) {
+std::string Encoder::encode_dataframe(SEXP df, bool /*flag*/) {
   if (TYPEOF(df) != VECSXP) throw std::invalid_argument("data frame must be a list");
   buffer.clear();
   encode_dataframe_tabular(df, 0);
-  return buffer.view();
+  return buffer.str();
 }
 
 void Encoder::encode_value(SEXP x, int depth) {
@@ -334,9 +341,7 @@ void Encoder::append_string_element(SEXP charsxp) {
     encode_null();
     return;
   }
-  const void* vmax = vmaxget();
-  buffer.append_escaped_string(char_utf8(charsxp));
-  vmaxset(vmax);
+  with_utf8(charsxp, [&](std::string_view text) { buffer.append_escaped_string(text); });
 }
 
 void Encoder::append_key(SEXP charsxp) {
@@ -344,21 +349,26 @@ void Encoder::append_key(SEXP charsxp) {
     buffer.append(std::string_view("\"\""));
     return;
   }
-  const void* vmax = vmaxget();
-  std::string_view key = char_utf8(charsxp);
+  with_utf8(charsxp, [&](std::string_view key) { append_key_text(key); });
+}
+
+void Encoder::append_key_text(std::string_view key) {
   if (key_needs_quotes(key)) {
     buffer.append_escaped_string(key);
   } else {
     buffer.append(key);
   }
-  vmaxset(vmax);
 }
 
-void Encoder::write_count_header(R_xlen_t n) {
+void Encoder::append_count(R_xlen_t n) {
   char count[24];
   auto end = std::to_chars(count, count + sizeof count, static_cast<long long>(n)).ptr;
   buffer.append_char('[');
   buffer.append(count, static_cast<std::size_t>(end - count));
+}
+
+void Encoder::write_count_header(R_xlen_t n) {
+  append_count(n);
   buffer.append(std::string_view("]:"));
   write_newline();
 }
@@ -424,11 +434,7 @@ void Encoder::encode_list(SEXP x, int depth) {
   auto write_entry = [&](R_xlen_t pos, const std::string_view* sorted_key) {
     write_indent(depth);
     if (sorted_key != nullptr) {
-      if (key_needs_quotes(*sorted_key)) {
-        buffer.append_escaped_string(*sorted_key);
-      } else {
-        buffer.append(*sorted_key);
-      }
+      append_key_text(*sorted_key);
     } else {
       append_key(keys[pos]);
     }
@@ -466,14 +472,16 @@ void Encoder::encode_list(SEXP x, int depth) {
     SEXP k = keys[i];
     if (k == NA_STRING) {
       entries.push_back(Entry{std::string_view(), i});
-    } else if (Rf_getCharCE(k) == CE_LATIN1) {
-      if (owned.capacity() == 0) owned.reserve(static_cast<std::size_t>(n));
-      const void* vmax = vmaxget();
-      owned.emplace_back(char_utf8(k));
-      vmaxset(vmax);
-      entries.push_back(Entry{owned.back(), i});
     } else {
-      entries.push_back(Entry{std::string_view(R_CHAR(k), static_cast<std::size_t>(LENGTH(k))), i});
+      with_utf8(k, [&](std::string_view key) {
+        if (key.data() != R_CHAR(k)) {
+          // A translation dies with its R_alloc'd memory: keep a copy.
+          if (owned.capacity() == 0) owned.reserve(static_cast<std::size_t>(n));
+          owned.emplace_back(key);
+          key = owned.back();
+        }
+        entries.push_back(Entry{key, i});
+      });
     }
   }
   // Stable, so that entries with the same key keep their list order.
@@ -502,7 +510,8 @@ void Encoder::check_dataframe(SEXP df) {
   R_xlen_t nnames = TYPEOF(names) == STRSXP ? Rf_xlength(names) : 0;
   const SEXP* name_data = nnames > 0 ? string_data(names) : nullptr;
   for (R_xlen_t j = 0; j < ncol && j < nnames; ++j) {
-    if (name_data[j] != NA_STRING) check_column_name(name_data[j], j);
+    if (name_data[j] == NA_STRING) continue;
+    with_utf8(name_data[j], [&](std::string_view name) { check_column_name(name, j); });
   }
   if (!options.strict || ncol == 0) return;
   // The first non-finite double cell in row order decides the message, as it
@@ -539,13 +548,9 @@ void Encoder::flush_to_sink() {
   buffer.clear();
 }
 
-void Encoder::check_column_name(SEXP charsxp, R_xlen_t j) {
-  const void* vmax = vmaxget();
-  std::string_view name = char_utf8(charsxp);
-  bool broken = name.find_first_of("\r\n") != std::string_view::npos;
-  vmaxset(vmax);
+void Encoder::check_column_name(std::string_view name, R_xlen_t j) {
   // The header has no quoting, so a line break would end it early.
-  if (broken) {
+  if (name.find_first_of("\r\n") != std::string_view::npos) {
     throw std::invalid_argument("column name " + std::to_string(j + 1) +
                                 " holds a line break, which a tabular header cannot carry");
   }
@@ -559,18 +564,15 @@ void Encoder::encode_dataframe_tabular(SEXP df, int depth) {
   SEXP names = Rf_getAttrib(df, R_NamesSymbol);
   R_xlen_t nnames = TYPEOF(names) == STRSXP ? Rf_xlength(names) : 0;
   const SEXP* name_data = nnames > 0 ? string_data(names) : nullptr;
-  char count[24];
-  auto end = std::to_chars(count, count + sizeof count, static_cast<long long>(nrow)).ptr;
-  buffer.append_char('[');
-  buffer.append(count, static_cast<std::size_t>(end - count));
+  append_count(nrow);
   buffer.append(std::string_view("]{"));
   for (R_xlen_t j = 0; j < ncol; ++j) {
     if (j > 0) buffer.append_char(',');
     if (j >= nnames || name_data[j] == NA_STRING) continue;
-    check_column_name(name_data[j], j);
-    const void* vmax = vmaxget();
-    buffer.append(char_utf8(name_data[j]));
-    vmaxset(vmax);
+    with_utf8(name_data[j], [&](std::string_view name) {
+      check_column_name(name, j);
+      buffer.append(name);
+    });
   }
   buffer.append(std::string_view("}:"));
   write_newline();

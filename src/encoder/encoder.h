@@ -31,7 +31,6 @@ class Encoder {
   // As encode(), but the text stays in the buffer (valid until the next
   // operation), sparing a copy of large documents.
   std::string_view encode_to_view(SEXP x);
-  std::string_view encode_dataframe_to_view(SEXP df, bool flag);
 
   // Throws what encode_dataframe() of `df` would throw, without writing.
   void check_dataframe(SEXP df);
@@ -79,14 +78,16 @@ class Encoder {
   void append_key(SEXP charsxp);
   void append_date_text(double days);
   void append_posixct_text(double seconds);
-  // "[n]:" and its line break.
+  // "[" and n; "[n]:" and its line break.
+  void append_count(R_xlen_t n);
   void write_count_header(R_xlen_t n);
   // Writes the "[n]:" header and items of a classed vector whose items are
   // indented by depth; `element` appends the text of item i.
   template <typename Element>
   void encode_items(R_xlen_t n, int depth, Element&& element);
 
-  void check_column_name(SEXP charsxp, R_xlen_t j);
+  void check_column_name(std::string_view name, R_xlen_t j);
+  void append_key_text(std::string_view key);
   void flush_to_sink();
 
   // Writing to a file, the buffer is emptied into it after every row that
@@ -99,8 +100,5 @@ class Encoder {
   bool sink_ok_ = true;
 };
 
-// Bytes of a CHARSXP as UTF-8: latin1 is translated (R_alloc'd memory, valid
-// until the routine returns), everything else is passed through.
-std::string_view char_utf8(SEXP charsxp);
 
 }  // namespace wrenfold

@@ -34,7 +34,7 @@ BufferedReader::BufferedReader(const std::string& path, std::size_t buffer_size)
 std::uint64_t BufferedReader::remaining_bytes() const {
   if (memory_mode_) return data_size_ - data_pos_;
   std::uint64_t unread_file = file_size_ > file_read_ ? file_size_ - file_read_ : 0;
-  return unread_file + (buffer_end_ - buffer_pos_) + partial_line_.size();
+  return unread_file + (buffer_end_ - buffer_pos_);
 }
 
 BufferedReader::~BufferedReader() {

@@ -16,11 +16,6 @@ inline bool is_skipped(LineKind kind) {
   return kind == LineKind::Blank || kind == LineKind::Comment;
 }
 
-std::string mismatch_message(std::uint64_t declared, std::uint64_t observed, const char* what) {
-  return "Declared [" + std::to_string(declared) + "] but observed " + std::to_string(observed) +
-         " " + what + "; using observed.";
-}
-
 }  // namespace
 
 std::vector<std::string_view> Parser::parse_tabular_row(std::string_view text, char delimiter) {
@@ -72,7 +67,7 @@ std::shared_ptr<Node> Parser::parse_table(BufferedReader& reader, std::int32_t p
   }
   if (options_.collect_warnings && header.declared_count != 0 && header.declared_count != rows) {
     warnings.push_back(
-        Warning{"n_mismatch", mismatch_message(header.declared_count, rows, "rows")});
+        Warning{"n_mismatch", count_mismatch_message(header.declared_count, rows, "rows", true)});
   }
   return array;
 }
@@ -102,7 +97,7 @@ std::shared_ptr<Node> Parser::parse_list_array(BufferedReader& reader,
   std::uint64_t items = array->array_items.size();
   if (options_.collect_warnings && header.declared_count != 0 && header.declared_count != items) {
     warnings.push_back(
-        Warning{"n_mismatch", mismatch_message(header.declared_count, items, "items")});
+        Warning{"n_mismatch", count_mismatch_message(header.declared_count, items, "items", true)});
   }
   return array;
 }

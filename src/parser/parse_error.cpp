@@ -33,4 +33,12 @@ std::string ParseError::formatted_message() const {
   return text;
 }
 
+std::string count_mismatch_message(std::uint64_t declared, std::uint64_t observed,
+                                   const char* what, bool warning) {
+  std::string text = "Declared [" + std::to_string(declared) + "] but observed " +
+                     std::to_string(observed) + " " + what;
+  if (warning) text += "; using observed.";
+  return text;
+}
+
 }  // namespace wrenfold

@@ -29,4 +29,9 @@ struct Warning {
   std::string message;
 };
 
+// "Declared [D] but observed N <what>", and as a warning "; using observed."
+// after it: the count-mismatch text of every reader.
+std::string count_mismatch_message(std::uint64_t declared, std::uint64_t observed,
+                                   const char* what, bool warning);
+
 }  // namespace wrenfold

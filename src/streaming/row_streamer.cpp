@@ -84,17 +84,9 @@ bool RowStreamer::next_row() {
 }
 
 void RowStreamer::finish() {
-  if (declared_count != 0 && declared_count != total_rows) {
-    if (options.n_mismatch == "error") {
-      throw ParseError(count_mismatch_message(declared_count, total_rows, false), 0, 0, "", path);
-    }
-    if (!options.collect_warnings) return;
-    warnings.push_back(Warning{"n_mismatch", count_mismatch_message(declared_count, total_rows, true)});
-  }
-  if (options.collect_warnings && total_rows > 0 && min_fields != max_fields) {
-    warnings.push_back(Warning{
-        "ragged_rows", ragged_rows_message(min_fields, max_fields, extra_cols_added, field_names.size())});
-  }
+  check_table_counts(
+      TableTally{declared_count, total_rows, min_fields, max_fields, extra_cols_added, field_names.size()},
+      options.n_mismatch == "error", options.collect_warnings, path, warnings);
 }
 
 }  // namespace wrenfold

@@ -125,8 +125,8 @@ void StreamWriter::close() {
     error = errno != 0 ? errno : EIO;
     failed = true;
   }
-  const bool count_fits = row_count <= kMaxRows;  // start_row sees to it
-  if (!failed && header_written && count_fits) {
+  // start_row keeps the count within the field's twelve digits.
+  if (!failed && header_written) {
     const std::string digits = count_field(row_count);
     if (std::fseek(file, 1, SEEK_SET) != 0 || std::fwrite(digits.data(), 1, 12, file) != 12 ||
         std::fflush(file) != 0) {
@@ -139,7 +139,6 @@ void StreamWriter::close() {
     failed = true;
   }
   if (failed) write_failed(error);
-  if (!count_fits) throw std::length_error("the row count field holds 12 digits");
 }
 
 }  // namespace wrenfold

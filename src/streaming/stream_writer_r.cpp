@@ -74,6 +74,16 @@ const char* type_name(SEXP x) {
   return unwind_protect([&] { return Rf_type2char(TYPEOF(x)); });
 }
 
+// One row line from the columns of a batch.
+void write_row_of(StreamWriter& writer, const std::vector<ColumnData>& columns, R_xlen_t row) {
+  writer.start_row();
+  for (std::size_t j = 0; j < columns.size(); ++j) {
+    if (j > 0) writer.line.append(", ");
+    append_cell(writer.line, columns[j], row);
+  }
+  writer.finish_row();
+}
+
 [[noreturn]] void not_a_batch(SEXP df) {
   throw std::invalid_argument(std::string("a batch must be a data frame or a list of columns, not ") +
                               type_name(df));
@@ -87,16 +97,7 @@ void StreamWriter::write_batch(SEXP df) {
   write_header();
   R_xlen_t rows = 0;
   const std::vector<ColumnData> columns = columns_of(df, rows);
-  if (!columns.empty()) {
-    for (R_xlen_t i = 0; i < rows; ++i) {
-      start_row();
-      for (std::size_t j = 0; j < columns.size(); ++j) {
-        if (j > 0) line.append(", ");
-        append_cell(line, columns[j], i);
-      }
-      finish_row();
-    }
-  }
+  for (R_xlen_t i = 0; i < rows; ++i) write_row_of(*this, columns, i);
   // A full disk shows here at the latest, not as success.
   errno = 0;
   if (std::fflush(out) != 0) write_failed(errno != 0 ? errno : EIO);
@@ -106,13 +107,7 @@ void StreamWriter::write_batch(SEXP df) {
 void StreamWriter::write_row(SEXP df, long long row) {
   if (TYPEOF(df) != VECSXP) not_a_batch(df);
   R_xlen_t rows = 0;
-  const std::vector<ColumnData> columns = columns_of(df, rows);
-  start_row();
-  for (std::size_t j = 0; j < columns.size(); ++j) {
-    if (j > 0) line.append(", ");
-    append_cell(line, columns[j], static_cast<R_xlen_t>(row));
-  }
-  finish_row();
+  write_row_of(*this, columns_of(df, rows), static_cast<R_xlen_t>(row));
 }
 
 }  // namespace wrenfold

@@ -68,13 +68,8 @@ SEXP ColBuilder::make_vector() {
   int protections = 0;
   SEXP out = R_NilValue;
   switch (col_type) {
-    case ColType::Unset: {
-      out = PROTECT(Rf_allocVector(LGLSXP, n));
-      ++protections;
-      int* dest = LOGICAL(out);
-      for (R_xlen_t i = 0; i < n; ++i) dest[i] = NA_LOGICAL;
-      break;
-    }
+    // An Unset column holds only NA rows, kept as R's logical NA.
+    case ColType::Unset:
     case ColType::Logical:
       out = vector_of(logical_values, LGLSXP, n, protections);
       break;

@@ -58,13 +58,6 @@ std::string row_width_message(std::size_t fields, std::size_t columns) {
   return "Row has " + std::to_string(fields) + " fields but expected " + std::to_string(columns);
 }
 
-std::string count_mismatch_message(std::uint64_t declared, std::uint64_t observed, bool warning) {
-  std::string text = "Declared [" + std::to_string(declared) + "] but observed " +
-                     std::to_string(observed) + " rows";
-  if (warning) text += "; using observed.";
-  return text;
-}
-
 std::string ragged_rows_message(std::uint64_t min_fields, std::uint64_t max_fields,
                                 std::uint64_t extra_cols_added, std::size_t columns) {
   std::string text = "Tabular rows had inconsistent field counts (min=" + std::to_string(min_fields) +

@@ -39,7 +39,6 @@ bool parse_header_text(std::string_view text, std::uint64_t& declared_count,
 
 // Texts of the findings shared by the reader and the streamer.
 std::string row_width_message(std::size_t fields, std::size_t columns);
-std::string count_mismatch_message(std::uint64_t declared, std::uint64_t observed, bool warning);
 std::string ragged_rows_message(std::uint64_t min_fields, std::uint64_t max_fields,
                                 std::uint64_t extra_cols_added, std::size_t columns);
 

@@ -91,19 +91,27 @@ void TabularParser::read_from(BufferedReader& reader) {
   check_counts();
 }
 
+void check_table_counts(const TableTally& t, bool n_mismatch_error, bool collect_warnings,
+                        const std::string& file, std::vector<Warning>& warnings) {
+  if (t.declared_count != 0 && t.declared_count != t.rows) {
+    if (n_mismatch_error) {
+      throw ParseError(count_mismatch_message(t.declared_count, t.rows, "rows", false), 0, 0, "", file);
+    }
+    if (collect_warnings) {
+      warnings.push_back(
+          Warning{"n_mismatch", count_mismatch_message(t.declared_count, t.rows, "rows", true)});
+    }
+  }
+  if (collect_warnings && t.rows > 0 && t.min_fields != t.max_fields) {
+    warnings.push_back(Warning{"ragged_rows", ragged_rows_message(t.min_fields, t.max_fields,
+                                                                  t.extra_cols_added, t.columns)});
+  }
+}
+
 void TabularParser::check_counts() {
-  if (declared_count != 0 && declared_count != row_count) {
-    if (options.n_mismatch == "error") {
-      throw ParseError(count_mismatch_message(declared_count, row_count, false), 0, 0, "", source_name);
-    }
-    if (options.collect_warnings) {
-      warnings.push_back(Warning{"n_mismatch", count_mismatch_message(declared_count, row_count, true)});
-    }
-  }
-  if (options.collect_warnings && row_count > 0 && min_fields != max_fields) {
-    warnings.push_back(Warning{
-        "ragged_rows", ragged_rows_message(min_fields, max_fields, extra_cols_added, field_names.size())});
-  }
+  check_table_counts(
+      TableTally{declared_count, row_count, min_fields, max_fields, extra_cols_added, field_names.size()},
+      options.n_mismatch == "error", options.collect_warnings, source_name, warnings);
 }
 
 bool TabularParser::find_tabular_array(BufferedReader& reader, std::string& header_text,

@@ -98,6 +98,21 @@ void fit_row_width(std::size_t n, bool ragged_error, std::uint64_t max_extra_col
                    std::vector<ColBuilder>& columns, std::uint64_t rows, const ColumnSpec& make,
                    std::uint64_t line_no, const std::string& file);
 
+// After the last row, for the reader and the streamer alike: a declared
+// count that differs from the rows read fails with `n_mismatch_error` and is
+// otherwise a warning; rows of differing widths are a warning. Warnings only
+// with `collect_warnings`, in that order.
+struct TableTally {
+  std::uint64_t declared_count;
+  std::uint64_t rows;
+  std::uint64_t min_fields;
+  std::uint64_t max_fields;
+  std::uint64_t extra_cols_added;
+  std::size_t columns;
+};
+void check_table_counts(const TableTally& tally, bool n_mismatch_error, bool collect_warnings,
+                        const std::string& file, std::vector<Warning>& warnings);
+
 // Stores one split row at `row`; columns beyond the row's fields get NA.
 inline void store_row(std::vector<ColBuilder>& columns, const std::vector<std::string_view>& fields,
                       std::uint64_t row) {
