@@ -23,14 +23,13 @@ FUZZ_SECONDS ?= 30
 BENCH_DATA ?= bench/data
 BENCH_RUNS ?= 5
 
-.PHONY: all install test native-test r-test gctorture sanitize fuzz readme valgrind bench docs check clean
+.PHONY: all install test r-line native-test r-test gctorture sanitize fuzz readme valgrind bench docs check clean
 
 all: install
 
 # Header changes are not tracked by R's build, so start from clean objects.
 clean:
-	find src -name '*.o' -delete
-	rm -f src/*.so src/*.dll
+	./cleanup
 
 install: clean
 	R_MAKEVARS_USER="$(CURDIR)/dev/Makevars.warnings" MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --no-multiarch $(INSTALL_LIB) .
@@ -60,10 +59,14 @@ sanitize: clean
 	WRENFOLD_GCTORTURE= LD_PRELOAD="$(ASAN_RUNTIME)" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 R_LIBS="$(ASAN_LIB)" $(RSCRIPT) dev/run-tests.R
 
-# Every test: native suite (sanitized), the R suite (its gctorture file runs
+# Only src/boundary/ may include R's headers.
+r-line:
+	dev/check-r-line.sh
+
+# Every test: the R line check, the native suite (sanitized), the R suite (its gctorture file runs
 # when WRENFOLD_GCTORTURE=1), the README's snippets, the R suite again on a
 # sanitized build, short fuzz runs, and R CMD check --as-cran on the tarball.
-test: native-test r-test readme sanitize fuzz check
+test: r-line native-test r-test readme sanitize fuzz check
 
 # Every R snippet of README.md runs as shown.
 readme: install

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/buffered_reader.h"
+#include "core/buffered_reader.h"
 
 using wrenfold::BufferedReader;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/text.h"
+#include "core/text.h"
 #include "tabular/row_rules.h"
 
 using namespace wrenfold;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "parser/buffered_reader.h"
-#include "parser/parse_error.h"
+#include "core/buffered_reader.h"
+#include "core/parse_error.h"
 
 using wrenfold::BufferedReader;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/parse_error.h"
+#include "core/parse_error.h"
 #include "streaming/item_streamer.h"
 #include "streaming/row_streamer.h"
 #include "streaming/stream_writer.h"
@@ -317,8 +317,8 @@ TEST(ItemStreamer, AlwaysFails) {
   std::string path = temp_path("items");
   write_file(path, "[2]:\n  - 1\n  - 2\n");
   ItemStreamer items(path, StreamOptions());
-  EXPECT_EQ(error_of([&] { items.stream(nullptr); }),
+  EXPECT_EQ(error_of([&] { items.stream(); }),
             "Item streaming not fully implemented in this version\n  File: " + path);
   std::remove(path.c_str());
-  EXPECT_EQ(error_of([&] { items.stream(nullptr); }), "Cannot open file: " + path + "\n  File: " + path);
+  EXPECT_EQ(error_of([&] { items.stream(); }), "Cannot open file: " + path + "\n  File: " + path);
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/buffered_reader.h"
+#include "core/buffered_reader.h"
 #include "tabular/tabular_parser.h"
 
 using namespace wrenfold;

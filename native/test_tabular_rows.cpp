@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "parser/parse_error.h"
-#include "parser/text.h"
+#include "core/parse_error.h"
+#include "core/text.h"
 #include "tabular/row_rules.h"
 
 using namespace wrenfold;

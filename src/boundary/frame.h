@@ -12,7 +12,7 @@
 
 #include "boundary/r.h"
 #include "boundary/unwind.h"
-#include "parser/parse_error.h"
+#include "core/parse_error.h"
 
 namespace wrenfold {
 

@@ -1,5 +1,6 @@
-// Entry point: registers the routines and forbids lookup of anything else,
-// so R code must call them through their registered symbols.
+// The module's entry point, called by R once when it loads the library: it
+// registers the routines and forbids lookup of anything else, so R code must
+// call them through their registered symbols.
 
 #include "boundary/r.h"
 #include "boundary/routines.h"
@@ -44,3 +45,5 @@ void register_routines(DllInfo* dll) {
 }
 
 }  // namespace wrenfold
+
+extern "C" void R_init_wrenfold(DllInfo* dll) { wrenfold::register_routines(dll); }

@@ -8,7 +8,7 @@
 
 #include "boundary/args.h"
 #include "boundary/frame.h"
-#include "encoder/encoder.h"
+#include "boundary/encoder.h"
 
 using namespace wrenfold;
 

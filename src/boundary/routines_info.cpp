@@ -8,50 +8,17 @@
 #include "boundary/args.h"
 #include "boundary/frame.h"
 #include "boundary/routines.h"
+#include "parser/inspect.h"
 #include "parser/parser.h"
 
 using namespace wrenfold;
 
-namespace wrenfold {
-
-// Depth first, each array examined before its items, so the row count left
-// is that of the last qualifying array in document order (the inner one when
-// nested). Counts are 64-bit: a tree of more than 2^31 nodes must not wrap.
-void count_structure(const std::shared_ptr<Node>& node, std::uint64_t& arrays,
-                     std::uint64_t& objects, bool& has_tabular, std::uint64_t& rows) {
-  if (!node) return;
-  if (node->type == NodeType::Array) {
-    ++arrays;
-    const auto& items = node->array_items;
-    bool all_objects = !items.empty();
-    for (const auto& item : items) {
-      if (item->type != NodeType::Object) {
-        all_objects = false;
-        break;
-      }
-    }
-    if (all_objects) {
-      has_tabular = true;
-      rows = items.size();
-    }
-    for (const auto& item : items) count_structure(item, arrays, objects, has_tabular, rows);
-  } else if (node->type == NodeType::Object) {
-    ++objects;
-    for (const auto& entry : node->object_entries) {
-      count_structure(entry.second, arrays, objects, has_tabular, rows);
-    }
-  }
-}
-
-}  // namespace wrenfold
 
 namespace {
 
 int count_or_na(std::uint64_t value) {
   return value > static_cast<std::uint64_t>(INT_MAX) ? NA_INTEGER : static_cast<int>(value);
 }
-
-bool is_blank_byte(char c) { return c == ' ' || c == '\t'; }
 
 SEXP utf8_vector(const std::vector<std::string>& texts) {
   SEXP out = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(texts.size())));
@@ -60,13 +27,6 @@ SEXP utf8_vector(const std::vector<std::string>& texts) {
   }
   UNPROTECT(1);
   return out;
-}
-
-// The text before the first colon without its trailing white space, added
-// when not empty.
-void add_key(std::string_view text, std::vector<std::string>& keys) {
-  std::string_view key = Parser::trim_trailing(text.substr(0, text.find(':')));
-  if (!key.empty()) keys.emplace_back(key);
 }
 
 }  // namespace
@@ -108,48 +68,12 @@ extern "C" SEXP C_toon_peek(SEXP path, SEXP n, SEXP /*ignored*/) {
     // The reader's own message, with no prefix.
     if (reader.failed()) throw PlainError(reader.error_message());
 
-    enum class Shape { Unknown, Object, Array, TabularArray } shape = Shape::Unknown;
-    std::vector<std::string> keys;
-    std::vector<std::string> preview;
-    std::string_view line;
-    std::uint64_t number = 0;
-    // NA arrives as the most negative int, so it too gives no preview.
-    while (reader.next_line(line, number)) {
-      if (limit <= 0 || preview.size() >= static_cast<std::size_t>(limit)) break;
-      preview.emplace_back(line);
-      bool was_object = shape == Shape::Object;
-      if (shape == Shape::Unknown) {
-        std::size_t first = 0;
-        while (first < line.size() && is_blank_byte(line[first])) ++first;
-        if (first == line.size()) continue;
-        char c = line[first];
-        if (c == '[') {
-          shape = line.find('{') != std::string_view::npos ? Shape::TabularArray : Shape::Array;
-        } else if (c == '-') {
-          shape = Shape::Array;
-        } else if (c != '#' && c != '/' && line.find(':') != std::string_view::npos) {
-          shape = Shape::Object;
-          add_key(line.substr(first), keys);
-        }
-      }
-      if (was_object && keys.size() <= 4) {
-        // Only unindented key lines add keys; blank and nested lines do not.
-        if (line.empty() || is_blank_byte(line[0]) || line.find(':') == std::string_view::npos) {
-          continue;
-        }
-        add_key(line, keys);
-      }
-    }
-
-    const char* type = shape == Shape::Object         ? "object"
-                       : shape == Shape::Array        ? "array"
-                       : shape == Shape::TabularArray ? "tabular_array"
-                                                      : "unknown";
+    PeekResult peek = peek_lines(reader, limit);
     return unwind_protect([&] {
       SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
-      SET_VECTOR_ELT(out, 0, Rf_mkString(type));
-      SET_VECTOR_ELT(out, 1, utf8_vector(keys));
-      SET_VECTOR_ELT(out, 2, utf8_vector(preview));
+      SET_VECTOR_ELT(out, 0, Rf_mkString(peek_shape_name(peek.shape)));
+      SET_VECTOR_ELT(out, 1, utf8_vector(peek.first_keys));
+      SET_VECTOR_ELT(out, 2, utf8_vector(peek.preview));
       const char* names[] = {"type", "first_keys", "preview"};
       set_fixed_names(out, names, 3);
       UNPROTECT(1);

@@ -7,7 +7,7 @@
 #include "boundary/node_to_sexp.h"
 #include "boundary/preserved.h"
 #include "boundary/routines.h"
-#include "encoder/encoder.h"
+#include "boundary/encoder.h"
 #include "parser/parser.h"
 
 using namespace wrenfold;

@@ -15,9 +15,9 @@
 #include "boundary/args.h"
 #include "boundary/frame.h"
 #include "boundary/routines.h"
+#include "boundary/stream_rows_r.h"
+#include "boundary/stream_writer_r.h"
 #include "boundary/tabular_args.h"
-#include "streaming/row_streamer.h"
-#include "streaming/stream_writer.h"
 
 using namespace wrenfold;
 
@@ -70,7 +70,7 @@ extern "C" SEXP C_stream_rows(SEXP path, SEXP key, SEXP callback, SEXP batch_siz
     fill_table_options(options, TableArgs{key, strict, allow_comments, allow_duplicate_keys, collect_warnings,
                                           col_types, ragged_rows, n_mismatch, max_extra_cols});
     RowStreamer streamer(string_arg(path, "path"), options);
-    streamer.stream(callback);
+    stream_rows(streamer, callback);
     raise_warnings(streamer.warnings, R_NilValue);
     return R_NilValue;
   });
@@ -102,7 +102,7 @@ extern "C" SEXP C_stream_write_batch(SEXP handle, SEXP batch) {
   return run_routine(style, [&] {
     StreamWriter* writer = writer_of(handle);
     if (writer == nullptr) throw ArgumentError("Stream writer has been closed");
-    writer->write_batch(batch);
+    write_batch(*writer, batch);
     return R_NilValue;
   });
 }

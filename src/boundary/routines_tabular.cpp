@@ -2,6 +2,7 @@
 // (a file) and C_from_toon_df (text as a string or raw bytes).
 
 #include "boundary/args.h"
+#include "boundary/columns_r.h"
 #include "boundary/frame.h"
 #include "boundary/routines.h"
 #include "boundary/tabular_args.h"
@@ -17,9 +18,15 @@ TabularParseOptions table_options(const TableArgs& args) {
   return options;
 }
 
-// Warnings come only after the whole read succeeded, with the frame kept
-// protected while R handles them (they may become errors under warn = 2).
-SEXP finish(TabularParser& parser, SEXP frame) {
+// Numeric columns are filled straight into R vectors; the data frame is made
+// after the input is closed. Warnings come only after the whole read
+// succeeded, with the frame kept protected while R handles them (they may
+// become errors under warn = 2).
+template <typename Read>
+SEXP read_frame(TabularParser& parser, Read&& read) {
+  parser.store = r_vector_store();
+  read();
+  SEXP frame = build_dataframe(parser.columns, parser.row_count);
   raise_warnings(parser.warnings, frame);
   return frame;
 }
@@ -34,8 +41,7 @@ extern "C" SEXP C_read_toon_df(SEXP path, SEXP key, SEXP strict, SEXP allow_comm
     TabularParser parser(table_options({key, strict, allow_comments, allow_duplicate_keys, collect_warnings,
                                         col_types, ragged_rows, n_mismatch, max_extra_cols}));
     std::string file = string_arg(path, "path");
-    SEXP frame = parser.parse_file(file);
-    return finish(parser, frame);
+    return read_frame(parser, [&] { parser.read_file(file); });
   });
 }
 
@@ -47,7 +53,6 @@ extern "C" SEXP C_from_toon_df(SEXP text, SEXP key, SEXP strict, SEXP allow_comm
     TabularParser parser(table_options({key, strict, allow_comments, allow_duplicate_keys, collect_warnings,
                                         col_types, ragged_rows, n_mismatch, max_extra_cols}));
     DocumentBytes bytes = document_arg(text, "text");
-    SEXP frame = parser.parse_string(bytes.data, bytes.size);
-    return finish(parser, frame);
+    return read_frame(parser, [&] { parser.read_string(bytes.data, bytes.size); });
   });
 }

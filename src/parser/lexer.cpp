@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "parser/parser.h"
-#include "parser/text.h"
+#include "core/text.h"
 
 namespace wrenfold {
 

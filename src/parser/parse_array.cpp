@@ -6,7 +6,7 @@
 #include <string>
 
 #include "parser/parser.h"
-#include "parser/text.h"
+#include "core/text.h"
 
 namespace wrenfold {
 

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/buffered_reader.h"
+#include "core/buffered_reader.h"
 #include "parser/line_info.h"
 #include "parser/node.h"
-#include "parser/parse_error.h"
+#include "core/parse_error.h"
 #include "parser/parse_options.h"
 #include "parser/validation_result.h"
 

@@ -1,14 +1,14 @@
 #include "streaming/item_streamer.h"
 
-#include "parser/buffered_reader.h"
-#include "parser/parse_error.h"
+#include "core/buffered_reader.h"
+#include "core/parse_error.h"
 
 namespace wrenfold {
 
 ItemStreamer::ItemStreamer(const std::string& path_, const StreamOptions& options_)
     : path(path_), options(options_) {}
 
-void ItemStreamer::stream(SEXPREC* /*callback: never called*/) {
+void ItemStreamer::stream() {
   // The reader is closed as the error leaves.
   BufferedReader reader(path, BufferedReader::kFileBufferSize);
   if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", path);

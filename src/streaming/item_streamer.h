@@ -6,15 +6,14 @@
 #include <string>
 
 #include "streaming/stream_options.h"
-#include "tabular/sexp_fwd.h"
 
 namespace wrenfold {
 
 class ItemStreamer {
  public:
   ItemStreamer(const std::string& path, const StreamOptions& options);
-  // Always throws ParseError; the callback is never called.
-  void stream(SEXPREC* callback);
+  // Always throws ParseError: nothing is streamed.
+  void stream();
 
   std::string path;
   StreamOptions options;

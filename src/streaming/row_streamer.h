@@ -4,19 +4,18 @@
 // at once: memory stays near one batch. It applies the tabular reader's
 // header, row and cell rules (shared code), skips invalid header candidates
 // and never fails on tabs. The file is opened by the constructor and closed
-// by the destructor, which also runs when R unwinds through stream(). The
-// R-facing part, stream(), lives in row_streamer_r.cpp.
+// by the destructor, which also runs when R unwinds through the boundary's
+// stream_rows(), the loop that hands the batches to R.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "parser/buffered_reader.h"
-#include "parser/parse_error.h"
+#include "core/buffered_reader.h"
+#include "core/parse_error.h"
 #include "streaming/stream_options.h"
 #include "tabular/col_builder.h"
-#include "tabular/sexp_fwd.h"
 
 namespace wrenfold {
 
@@ -27,15 +26,7 @@ class RowStreamer {
 
   RowStreamer(const std::string& path, const StreamOptions& options);
 
-  // Runs the whole stream: every batch to `callback`, then the count check
-  // and the warnings.
-  void stream(SEXPREC* callback);
-  // The current batch as a data frame (unprotected); the columns' values are
-  // moved into R and freed, and deliver() then makes fresh untyped columns.
-  // For use inside unwind_protect only: R may jump out.
-  SEXPREC* process_batch();
-
-  // The steps of stream() that need no R.
+  // The steps of a stream.
   bool find_tabular_header();
   bool parse_header(std::string_view text);
   // One builder per field name, `col_types` applied when asked (first batch).
@@ -59,12 +50,11 @@ class RowStreamer {
   std::uint64_t min_fields = UINT64_MAX;
   std::uint64_t max_fields = 0;
   std::uint64_t extra_cols_added = 0;
-  // Where numeric columns keep their values (set by stream(): R vectors).
+  // Where numeric columns keep their values (R vectors, when streaming to R).
   VectorStore* store = nullptr;
 
  private:
   bool scan_for_header();
-  void deliver(SEXPREC* callback);
 
   bool ragged_error_;
   std::vector<std::string_view> fields_;  // reused for every row

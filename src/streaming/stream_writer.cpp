@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "parser/parse_error.h"
+#include "core/parse_error.h"
 
 namespace wrenfold {
 
@@ -103,6 +103,13 @@ void StreamWriter::append_string_cell(std::string& text, std::string_view value)
     }
   }
   text.push_back('"');
+}
+
+void StreamWriter::flush() {
+  // A full disk shows here at the latest, not as success.
+  errno = 0;
+  if (std::fflush(out) != 0) write_failed(errno != 0 ? errno : EIO);
+  if (std::ferror(out)) write_failed(0);
 }
 
 std::string StreamWriter::count_field(std::uint64_t count) {

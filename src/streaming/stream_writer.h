@@ -4,8 +4,8 @@
 // placeholder that close() overwrites in place, on the same stream that was
 // opened (read and write, truncating) at construction: reopening by path
 // could patch another file after the working directory changed. Cells are
-// formatted without R (this file); reading the columns of a batch needs R
-// and lives in stream_writer_r.cpp.
+// formatted here, without R; reading the columns of a batch is the
+// boundary's (boundary/stream_writer_r.h).
 
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tabular/sexp_fwd.h"
 
 namespace wrenfold {
 
@@ -30,10 +29,6 @@ class StreamWriter {
   StreamWriter& operator=(const StreamWriter&) = delete;
 
   void write_header();
-  // Every row of a data frame (or list of columns). Throws when `df` is not
-  // a list, when the count field would overflow, or when writing fails.
-  void write_batch(SEXPREC* df);
-  void write_row(SEXPREC* df, long long row);
   // Flushes, patches the count and closes; throws (after marking the writer
   // closed) when any of that fails. Runs once.
   void close();
@@ -58,6 +53,9 @@ class StreamWriter {
   bool header_written = false;
   bool closed = false;
   std::string line;  // the row being formatted, reused
+
+  // Pushes what was written to the file; throws when the disk refused it.
+  void flush();
 
  private:
   [[noreturn]] void write_failed(int error) const;

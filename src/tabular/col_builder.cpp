@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "parser/text.h"
+#include "core/text.h"
 #include "tabular/row_rules.h"
 
 namespace wrenfold {

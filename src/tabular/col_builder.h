@@ -2,9 +2,8 @@
 // ColBuilder holds one output column while rows are read: every cell arrives
 // as text, is classified from the text alone and stored unboxed, and the
 // column's type only ever widens (Unset < Logical < Integer < Double <
-// Character), converting what is stored. finalize() and build_dataframe()
-// turn builders into R vectors; they are the only R-facing parts and live in
-// col_builder_r.cpp, so the rest builds and tests without R.
+// Character), converting what is stored. Turning builders into R vectors is
+// the boundary's business (boundary/columns_r.h).
 
 #include <cstdint>
 #include <string>
@@ -14,7 +13,6 @@
 
 #include "tabular/pod_buffer.h"
 #include "tabular/vector_store.h"
-#include "tabular/sexp_fwd.h"
 
 namespace wrenfold {
 
@@ -94,12 +92,6 @@ class ColBuilder {
     }
   }
 
-  // An R vector of length `size`, unprotected on return: the store's own
-  // vector when the values fill it exactly (it stays kept by this builder
-  // until release_storage()), a new one otherwise.
-  SEXPREC* finalize();
-  // As finalize(), for callers already inside unwind_protect: R may jump out.
-  SEXPREC* make_vector();
   // Frees the stored values once they have been handed to R.
   void release_storage() noexcept;
 
@@ -127,17 +119,5 @@ class ColBuilder {
   void store_double(double value, std::string_view text);
   void reserve_current(std::uint64_t n);
 };
-
-// A data.frame of the builders' columns with compact row names for `nrow`
-// rows, unprotected on return. Each column's storage is freed as soon as it
-// has been copied into R.
-SEXPREC* build_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow);
-// The store that keeps numeric values in R vectors (R layer only).
-VectorStore* r_vector_store();
-// The two halves of build_dataframe, for callers that run more R code in the
-// same unwind_protect: check_frame throws C++ errors (too many rows), and
-// make_dataframe only does R work and may jump.
-void check_frame(std::vector<ColBuilder>& columns, std::uint64_t nrow);
-SEXPREC* make_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow);
 
 }  // namespace wrenfold

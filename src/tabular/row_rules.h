@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/buffered_reader.h"
-#include "parser/text.h"
+#include "core/buffered_reader.h"
+#include "core/text.h"
 
 namespace wrenfold {
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "parser/buffered_reader.h"
+#include "core/buffered_reader.h"
 #include "tabular/row_rules.h"
 
 namespace wrenfold {

@@ -2,9 +2,8 @@
 // TabularParser reads one tabular array of a document straight into typed
 // columns, without a value tree: it finds the header (optionally under a
 // key), reads every later line as a row, handles ragged rows and checks the
-// declared count. read_file/read_string do all of that without R;
-// parse_file/parse_string (tabular_parser_r.cpp) add the R data frame. The
-// parser owns its columns until the frame is built.
+// declared count. The parser owns its columns; the boundary turns them into
+// an R data frame.
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "parser/parse_error.h"
+#include "core/parse_error.h"
 #include "tabular/col_builder.h"
-#include "tabular/sexp_fwd.h"
 
 namespace wrenfold {
 
@@ -53,9 +51,6 @@ class TabularParser {
   // file is closed before they return.
   void read_file(const std::string& path);
   void read_string(const char* data, std::size_t size);
-  // The same, then the R data frame (unprotected); the columns are consumed.
-  SEXPREC* parse_file(const std::string& path);
-  SEXPREC* parse_string(const char* data, std::size_t size);
 
   bool find_tabular_array(BufferedReader& reader, std::string& header_text, std::uint64_t& header_line);
   bool parse_header(std::string_view text);

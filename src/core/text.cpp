@@ -1,4 +1,4 @@
-#include "parser/text.h"
+#include "core/text.h"
 
 #include <cstdint>
 #include <cstring>

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "boundary/columns_r.h"
+
 #include "boundary/args.h"
-#include "boundary/r.h"
 #include "boundary/unwind.h"
-#include "tabular/col_builder.h"
 
 namespace wrenfold {
 
@@ -63,31 +63,31 @@ VectorStore* r_vector_store() {
 
 // NA rows already hold R's own NA in the numeric buffers, so numeric values
 // go to R as they are.
-SEXP ColBuilder::make_vector() {
-  const R_xlen_t n = static_cast<R_xlen_t>(size);
+SEXP column_vector(ColBuilder& column) {
+  const R_xlen_t n = static_cast<R_xlen_t>(column.size);
   int protections = 0;
   SEXP out = R_NilValue;
-  switch (col_type) {
+  switch (column.col_type) {
     // An Unset column holds only NA rows, kept as R's logical NA.
     case ColType::Unset:
     case ColType::Logical:
-      out = vector_of(logical_values, LGLSXP, n, protections);
+      out = vector_of(column.logical_values, LGLSXP, n, protections);
       break;
     case ColType::Integer:
-      out = vector_of(integer_values, INTSXP, n, protections);
+      out = vector_of(column.integer_values, INTSXP, n, protections);
       break;
     case ColType::Double:
-      out = vector_of(double_values, REALSXP, n, protections);
+      out = vector_of(column.double_values, REALSXP, n, protections);
       break;
     case ColType::Character: {
       out = PROTECT(Rf_allocVector(STRSXP, n));
       ++protections;
       for (R_xlen_t i = 0; i < n; ++i) {
-        if (is_na(static_cast<std::uint64_t>(i))) {
+        if (column.is_na(static_cast<std::uint64_t>(i))) {
           SET_STRING_ELT(out, i, NA_STRING);
           continue;
         }
-        std::string_view text = string_values.at(static_cast<std::size_t>(i));
+        std::string_view text = column.string_values.at(static_cast<std::size_t>(i));
         // An R string ends at its first NUL (a decoded \u0000).
         std::size_t length = length_to_nul(text.data(), text.size());
         SET_STRING_ELT(out, i, Rf_mkCharLenCE(text.data(), static_cast<int>(length), CE_UTF8));
@@ -97,11 +97,6 @@ SEXP ColBuilder::make_vector() {
   }
   UNPROTECT(protections);
   return out;
-}
-
-SEXP ColBuilder::finalize() {
-  if (col_type == ColType::Unset) col_type = ColType::Logical;
-  return unwind_protect([&] { return make_vector(); });
 }
 
 void check_frame(std::vector<ColBuilder>& columns, std::uint64_t nrow) {
@@ -120,7 +115,7 @@ SEXP make_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow) {
   SEXP names = PROTECT(Rf_allocVector(STRSXP, ncol));
   for (R_xlen_t i = 0; i < ncol; ++i) {
     ColBuilder& column = columns[static_cast<std::size_t>(i)];
-    SET_VECTOR_ELT(frame, i, column.make_vector());
+    SET_VECTOR_ELT(frame, i, column_vector(column));
     SET_STRING_ELT(names, i, Rf_mkCharCE(column.name.c_str(), CE_UTF8));
     // The values now live in R; keep only one copy of a large column.
     column.release_storage();

@@ -1,10 +1,10 @@
-#include "parser/buffered_reader.h"
+#include "core/buffered_reader.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
 
-#include "parser/parse_error.h"
+#include "core/parse_error.h"
 
 namespace wrenfold {
 

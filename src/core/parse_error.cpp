@@ -1,4 +1,4 @@
-#include "parser/parse_error.h"
+#include "core/parse_error.h"
 
 #include <utility>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "boundary/r.h"
+#include "boundary/stream_writer_r.h"
+
 #include "boundary/unwind.h"
-#include "streaming/stream_writer.h"
 
 namespace wrenfold {
 
@@ -91,23 +91,14 @@ void write_row_of(StreamWriter& writer, const std::vector<ColumnData>& columns, 
 
 }  // namespace
 
-void StreamWriter::write_batch(SEXP df) {
-  if (closed) throw std::logic_error("StreamWriter::write_batch: the writer is closed");
+void write_batch(StreamWriter& writer, SEXP df) {
+  if (writer.closed) throw std::logic_error("write_batch: the writer is closed");
   if (TYPEOF(df) != VECSXP) not_a_batch(df);
-  write_header();
+  writer.write_header();
   R_xlen_t rows = 0;
   const std::vector<ColumnData> columns = columns_of(df, rows);
-  for (R_xlen_t i = 0; i < rows; ++i) write_row_of(*this, columns, i);
-  // A full disk shows here at the latest, not as success.
-  errno = 0;
-  if (std::fflush(out) != 0) write_failed(errno != 0 ? errno : EIO);
-  if (std::ferror(out)) write_failed(0);
-}
-
-void StreamWriter::write_row(SEXP df, long long row) {
-  if (TYPEOF(df) != VECSXP) not_a_batch(df);
-  R_xlen_t rows = 0;
-  write_row_of(*this, columns_of(df, rows), static_cast<R_xlen_t>(row));
+  for (R_xlen_t i = 0; i < rows; ++i) write_row_of(writer, columns, i);
+  writer.flush();
 }
 
 }  // namespace wrenfold

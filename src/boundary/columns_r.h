@@ -1,0 +1,31 @@
+#pragma once
+// Columns of the tabular reader as R vectors, and sets of columns as R data
+// frames. Everything here calls R: the make_ functions only inside
+// unwind_protect (R may jump out of them), build_dataframe anywhere.
+
+#include <cstdint>
+#include <vector>
+
+#include "boundary/r.h"
+#include "tabular/col_builder.h"
+
+namespace wrenfold {
+
+// The store that keeps numeric values in R vectors from the start, so that a
+// column filled to its exact length is already the vector of the frame.
+VectorStore* r_vector_store();
+
+// The column as an R vector of its length, unprotected: the store's own
+// vector when the values fill it exactly, a new one otherwise.
+SEXP column_vector(ColBuilder& column);
+
+// A data.frame of the columns with compact row names for `nrow` rows,
+// unprotected on return. Each column's storage is freed once copied.
+SEXP build_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow);
+// Its two halves, for callers that run more R code in the same
+// unwind_protect: check_frame throws C++ errors (too many rows), and
+// make_dataframe only does R work and may jump.
+void check_frame(std::vector<ColBuilder>& columns, std::uint64_t nrow);
+SEXP make_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow);
+
+}  // namespace wrenfold

@@ -1,0 +1,92 @@
+#include "parser/inspect.h"
+
+#include <string_view>
+
+#include "core/text.h"
+
+namespace wrenfold {
+
+void count_structure(const std::shared_ptr<Node>& node, std::uint64_t& arrays,
+                     std::uint64_t& objects, bool& has_tabular, std::uint64_t& rows) {
+  if (!node) return;
+  if (node->type == NodeType::Array) {
+    ++arrays;
+    const auto& items = node->array_items;
+    bool all_objects = !items.empty();
+    for (const auto& item : items) {
+      if (item->type != NodeType::Object) {
+        all_objects = false;
+        break;
+      }
+    }
+    if (all_objects) {
+      has_tabular = true;
+      rows = items.size();
+    }
+    for (const auto& item : items) count_structure(item, arrays, objects, has_tabular, rows);
+  } else if (node->type == NodeType::Object) {
+    ++objects;
+    for (const auto& entry : node->object_entries) {
+      count_structure(entry.second, arrays, objects, has_tabular, rows);
+    }
+  }
+}
+
+namespace {
+
+bool is_blank_byte(char c) { return c == ' ' || c == '\t'; }
+
+// The text before the first colon without its trailing white space, added
+// when not empty.
+void add_key(std::string_view text, std::vector<std::string>& keys) {
+  std::string_view key = trim_trailing(text.substr(0, text.find(':')));
+  if (!key.empty()) keys.emplace_back(key);
+}
+
+}  // namespace
+
+PeekResult peek_lines(BufferedReader& reader, int limit) {
+  PeekResult out;
+  std::string_view line;
+  std::uint64_t number = 0;
+  // NA arrives as the most negative int, so it too gives no preview.
+  while (reader.next_line(line, number)) {
+    if (limit <= 0 || out.preview.size() >= static_cast<std::size_t>(limit)) break;
+    out.preview.emplace_back(line);
+    const bool was_object = out.shape == PeekShape::Object;
+    if (out.shape == PeekShape::Unknown) {
+      std::size_t first = 0;
+      while (first < line.size() && is_blank_byte(line[first])) ++first;
+      if (first == line.size()) continue;
+      char c = line[first];
+      if (c == '[') {
+        out.shape = line.find('{') != std::string_view::npos ? PeekShape::TabularArray : PeekShape::Array;
+      } else if (c == '-') {
+        out.shape = PeekShape::Array;
+      } else if (c != '#' && c != '/' && line.find(':') != std::string_view::npos) {
+        out.shape = PeekShape::Object;
+        add_key(line.substr(first), out.first_keys);
+      }
+    }
+    if (was_object && out.first_keys.size() <= 4) {
+      // Only unindented key lines add keys; blank and nested lines do not.
+      if (line.empty() || is_blank_byte(line[0]) || line.find(':') == std::string_view::npos) {
+        continue;
+      }
+      add_key(line, out.first_keys);
+    }
+  }
+  return out;
+}
+
+const char* peek_shape_name(PeekShape shape) {
+  switch (shape) {
+    case PeekShape::Object: return "object";
+    case PeekShape::Array: return "array";
+    case PeekShape::TabularArray: return "tabular_array";
+    case PeekShape::Unknown: break;
+  }
+  return "unknown";
+}
+
+}  // namespace wrenfold
