@@ -33,6 +33,20 @@ std::string ParseError::formatted_message() const {
   return text;
 }
 
+std::uint64_t column_of(std::string_view line, std::size_t offset) {
+  if (offset > line.size()) offset = line.size();
+  std::uint64_t column = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
+  }
+  return column;
+}
+
+ParseError error_at(const std::string& message, std::string_view line, std::uint64_t number,
+                    std::size_t offset, const std::string& file) {
+  return ParseError(message, number, column_of(line, offset), std::string(line), file);
+}
+
 std::string count_mismatch_message(std::uint64_t declared, std::uint64_t observed,
                                    const char* what, bool warning) {
   std::string text = "Declared [" + std::to_string(declared) + "] but observed " +

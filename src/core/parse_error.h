@@ -3,9 +3,11 @@
 // module; Warning is a non-fatal finding that workers collect instead of
 // raising. Neither knows anything about R.
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace wrenfold {
 
@@ -23,6 +25,16 @@ class ParseError : public std::runtime_error {
   std::string snippet;
   std::string file;
 };
+
+// The 1-based column of byte `offset` of `line`, counting UTF-8 characters
+// (a continuation byte does not start a column).
+std::uint64_t column_of(std::string_view line, std::size_t offset);
+
+// An error at byte `offset` of `line`, the line numbered `number` in `file`
+// (empty for text held in memory): the position and a snippet of the line
+// are filled in here, so that no throw site computes them itself.
+ParseError error_at(const std::string& message, std::string_view line, std::uint64_t number,
+                    std::size_t offset, const std::string& file);
 
 struct Warning {
   std::string code;
