@@ -3,6 +3,7 @@
 args <- commandArgs(trailingOnly = TRUE)
 filter <- if (length(args)) args[[1L]] else NULL
 options(warn = 1)
+testthat::set_max_fails(Inf)
 Sys.setenv(NOT_CRAN = "true")
 res <- testthat::test_dir(
   "tests/testthat",

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TabularParseOptions options;
   options.strict = flags & 1;
   options.allow_comments = flags & 2;
-  if (flags & 4) options.ragged_rows = "error";
-  if (flags & 8) options.n_mismatch = "error";
+  if (flags & 4) options.ragged_rows = RaggedRows::Error;
+  if (flags & 8) options.n_mismatch = CountMismatch::Error;
   if (flags & 16) options.max_extra_cols = 3;
   if (flags & 32) options.key = "k";
   if (flags & 64) options.col_types = {{"a", ColType::Double}, {"b", ColType::Logical}};

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/primitive.h"
+#include "core/text.h"
 #include "tabular/col_builder.h"
 
 using namespace wrenfold;
@@ -31,49 +33,56 @@ std::vector<std::string> values(const ColBuilder& c) {
         out.push_back(b);
         break;
       }
-      case ColType::Character: out.push_back("'" + std::string(c.string_values.at(i)) + "'"); break;
+      case ColType::Character: out.push_back("'" + std::string(c.text_at(i)) + "'"); break;
     }
   }
   return out;
 }
 
+// As the tabular reader fills a column: cells stored before the column
+// became character get their texts back from the input, as written.
 ColBuilder column_of(const std::vector<std::string>& cells, std::uint64_t capacity = 1000) {
   ColBuilder c("x", capacity);
   for (std::size_t i = 0; i < cells.size(); ++i) c.set(i, cells[i]);
+  if (c.text_from() > 0) {
+    StringValues head;
+    for (std::uint64_t i = 0; i < c.text_from(); ++i) head.push(c.is_na(i) ? std::string_view() : trim(cells[i]));
+    c.set_head_texts(std::move(head));
+  }
   return c;
 }
 
 }  // namespace
 
-TEST(Cell, Classification) {
+TEST(Primitive, Classification) {
   struct Case {
     const char* text;
-    Cell::Kind kind;
+    Primitive::Kind kind;
   };
   const std::vector<Case> cases = {
-      {"null", Cell::Null},       {" null ", Cell::Null},     {"NULL", Cell::Text},
-      {"NA", Cell::Text},         {"", Cell::Text},           {"   ", Cell::Text},
-      {"true", Cell::Bool},       {"false", Cell::Bool},      {"TRUE", Cell::Text},
-      {"\"42\"", Cell::Quoted},   {"\"\"", Cell::Quoted},     {"\"", Cell::Text},
-      {"\"abc", Cell::Text},      {"42", Cell::Integer},      {"007", Cell::Integer},
-      {"-0", Cell::Integer},      {"2147483647", Cell::Integer},
-      {"-2147483647", Cell::Integer},
-      {"2147483648", Cell::Double}, {"-2147483648", Cell::Double},
-      {"00000000000012", Cell::Integer},
-      {"99999999999999999999999", Cell::Double},
-      {"1.5", Cell::Double},      {"1.", Cell::Double},       {".5", Cell::Double},
-      {"-.5", Cell::Double},      {"1e5", Cell::Double},      {"1E-5", Cell::Double},
-      {"inf", Cell::Double},      {"-Infinity", Cell::Double}, {"NaN", Cell::Double},
-      {"nan(x_1)", Cell::Double}, {"1e500", Cell::Text},      {"+5", Cell::Text},
-      {"-", Cell::Text},          {".", Cell::Text},          {"1_000", Cell::Text},
-      {"12abc", Cell::Text},      {"0x10", Cell::Text},       {"1e", Cell::Text},
-      {"infinit", Cell::Text},    {"1,5", Cell::Text},
+      {"null", Primitive::Null},       {" null ", Primitive::Null},     {"NULL", Primitive::Text},
+      {"NA", Primitive::Text},         {"", Primitive::Empty},     {"   ", Primitive::Empty},
+      {"true", Primitive::Bool},       {"false", Primitive::Bool},      {"TRUE", Primitive::Text},
+      {"\"42\"", Primitive::Quoted},   {"\"\"", Primitive::Quoted},     {"\"", Primitive::Text},
+      {"\"abc", Primitive::Text},      {"42", Primitive::Integer},      {"007", Primitive::Integer},
+      {"-0", Primitive::Integer},      {"2147483647", Primitive::Integer},
+      {"-2147483647", Primitive::Integer},
+      {"2147483648", Primitive::Double}, {"-2147483648", Primitive::Double},
+      {"00000000000012", Primitive::Integer},
+      {"99999999999999999999999", Primitive::Double},
+      {"1.5", Primitive::Double},      {"1.", Primitive::Double},       {".5", Primitive::Double},
+      {"-.5", Primitive::Double},      {"1e5", Primitive::Double},      {"1E-5", Primitive::Double},
+      {"inf", Primitive::Double},      {"-Infinity", Primitive::Double}, {"NaN", Primitive::Double},
+      {"nan(x_1)", Primitive::Double}, {"1e500", Primitive::Text},      {"+5", Primitive::Text},
+      {"-", Primitive::Text},          {".", Primitive::Text},          {"1_000", Primitive::Text},
+      {"12abc", Primitive::Text},      {"0x10", Primitive::Text},       {"1e", Primitive::Text},
+      {"infinit", Primitive::Text},    {"1,5", Primitive::Text},
   };
-  for (const Case& c : cases) EXPECT_EQ(classify_cell(c.text).kind, c.kind) << "'" << c.text << "'";
-  EXPECT_EQ(classify_cell("007").int_value, 7);
-  EXPECT_EQ(classify_cell("-2147483647").int_value, -2147483647);
-  EXPECT_EQ(classify_cell("-2147483648").double_value, -2147483648.0);
-  EXPECT_EQ(classify_cell(" 12 ").int_value, 12);
+  for (const Case& c : cases) EXPECT_EQ(classify_primitive(c.text).kind, c.kind) << "'" << c.text << "'";
+  EXPECT_EQ(classify_primitive("007").int_value, 7);
+  EXPECT_EQ(classify_primitive("-2147483647").int_value, -2147483647);
+  EXPECT_EQ(classify_primitive("-2147483648").double_value, -2147483648.0);
+  EXPECT_EQ(classify_primitive(" 12 ").int_value, 12);
 }
 
 TEST(ColBuilder, InferenceAndPromotion) {
@@ -91,21 +100,22 @@ TEST(ColBuilder, InferenceAndPromotion) {
       {"integer then bool", {"1", "true"}, ColType::Integer, {"1L", "1L"}},
       {"bool then double", {"true", "1.5"}, ColType::Double, {"1", "1.5"}},
       {"double then bool", {"1.5", "false"}, ColType::Double, {"1.5", "0"}},
-      {"double then text re-spells", {"1.5", "abc"}, ColType::Character, {"'1.500000'", "'abc'"}},
+      {"double then text keeps its text", {"1.5", "abc"}, ColType::Character, {"'1.5'", "'abc'"}},
       {"text then double keeps text", {"abc", "1.5"}, ColType::Character, {"'abc'", "'1.5'"}},
       {"integer then empty", {"7", ""}, ColType::Character, {"'7'", "''"}},
-      {"leading zeros re-spelled", {"007", "x"}, ColType::Character, {"'7'", "'x'"}},
+      {"leading zeros kept when promoted", {"007", "x"}, ColType::Character, {"'007'", "'x'"}},
       {"leading zeros kept after", {"x", "007"}, ColType::Character, {"'x'", "'007'"}},
-      {"bools re-spelled", {"true", "false", "x"}, ColType::Character, {"'true'", "'false'", "'x'"}},
+      {"bools kept when promoted", {"true", "false", "x"}, ColType::Character, {"'true'", "'false'", "'x'"}},
       {"bool into text", {"x", "true"}, ColType::Character, {"'x'", "'true'"}},
       {"null stays NA through promotions", {"null", "1", "null", "2.5", "z"}, ColType::Character,
-       {"NA", "'1.000000'", "NA", "'2.500000'", "'z'"}},
+       {"NA", "'1'", "NA", "'2.5'", "'z'"}},
       {"quoted number is text", {"\"42\"", "1"}, ColType::Character, {"'42'", "'1'"}},
       {"quoted escapes", {"\"a\\tb\"", "\"a\\qb\""}, ColType::Character, {"'a\tb'", "'a\\qb'"}},
-      {"negative integer re-spelled", {"-12", "x"}, ColType::Character, {"'-12'", "'x'"}},
+      {"negative integer kept", {"-12", "x"}, ColType::Character, {"'-12'", "'x'"}},
       {"special doubles", {"inf", "-Infinity", "1"}, ColType::Double, {"inf", "-inf", "1"}},
-      {"large double re-spelled", {"1e20", "x"}, ColType::Character, {"'100000000000000000000.000000'", "'x'"}},
-      {"nan re-spelled", {"nan", "x"}, ColType::Character, {"'nan'", "'x'"}},
+      {"exponent kept", {"1e20", "x"}, ColType::Character, {"'1e20'", "'x'"}},
+      {"blanks around trimmed", {" 1.50 ", "x"}, ColType::Character, {"'1.50'", "'x'"}},
+      {"nan kept", {"nan", "x"}, ColType::Character, {"'nan'", "'x'"}},
       {"nulls then bool", {"null", "true"}, ColType::Logical, {"NA", "TRUE"}},
       {"nulls then double", {"null", "1.5"}, ColType::Double, {"NA", "1.5"}},
       {"nulls then text", {"null", "a"}, ColType::Character, {"NA", "'a'"}},
@@ -117,8 +127,8 @@ TEST(ColBuilder, InferenceAndPromotion) {
   }
 }
 
-TEST(ColBuilder, DoublesReSpelledWithAPointWhateverTheLocale) {
-  // to_chars ignores LC_NUMERIC; a comma locale must not leak into the text.
+TEST(ColBuilder, PromotedTextsWhateverTheLocale) {
+  // Nothing is re-spelled, so a comma locale cannot leak into the text.
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
   for (const char* loc : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
@@ -126,7 +136,7 @@ TEST(ColBuilder, DoublesReSpelledWithAPointWhateverTheLocale) {
   }
   ColBuilder col = column_of({"2.5", "x"});
   std::setlocale(LC_NUMERIC, saved.c_str());
-  EXPECT_EQ(values(col), (std::vector<std::string>{"'2.500000'", "'x'"}));
+  EXPECT_EQ(values(col), (std::vector<std::string>{"'2.5'", "'x'"}));
 }
 
 TEST(ColBuilder, ForceType) {

@@ -222,19 +222,23 @@ TEST(Lexer, Comments) {
 
 TEST(Lexer, Indentation) {
   Parser loose = make_parser(false);
-  EXPECT_EQ(loose.count_indent("  \tx"), 3u);
-  EXPECT_EQ(loose.count_indent("x\ty"), 0u);
-  EXPECT_EQ(loose.count_indent("    "), 4u);
+  EXPECT_EQ(loose.count_indent("  \tx", 1), 3u);
+  EXPECT_EQ(loose.count_indent("x\ty", 1), 0u);
+  EXPECT_EQ(loose.count_indent("    ", 1), 4u);
   Parser strict = make_parser(true);
-  EXPECT_EQ(strict.count_indent("  x\t"), 2u);
+  EXPECT_EQ(strict.count_indent("  x\t", 1), 2u);
   try {
-    strict.count_indent(" \tx");
+    strict.count_indent(" \tx", 7);
     FAIL() << "no error";
   } catch (const ParseError& e) {
+    // At the tab itself, with the line shown and a caret under the tab.
     EXPECT_STREQ(e.what(), "Tab characters not allowed in indentation (strict mode)");
-    EXPECT_EQ(e.line, 0u);
-    EXPECT_EQ(e.column, 0u);
-    EXPECT_EQ(e.formatted_message(), e.what());
+    EXPECT_EQ(e.line, 7u);
+    EXPECT_EQ(e.column, 2u);
+    EXPECT_EQ(e.snippet, " \\tx");
+    EXPECT_EQ(e.formatted_message(),
+              "Tab characters not allowed in indentation (strict mode)\n  Location: line 7, column 2\n"
+              "  Snippet:  \\tx\n            ^");
   }
 }
 

@@ -155,15 +155,22 @@ TEST(Parser, Errors) {
     bool duplicates;
     std::string message;
     std::uint64_t line;
+    std::uint64_t column;
+    std::string snippet;
   };
   const std::vector<Case> cases = {
-      {"bare word strict", "hello\n", true, true, "Invalid value: hello", 1},
-      {"bare word under a key", "a:\n  hello world\n", true, true, "Invalid value: hello world", 2},
-      {"bare word under an item", "- \n  +1\n", true, true, "Invalid value: +1", 2},
-      {"form feed value", "\f\n", false, true, "Invalid value: ", 1},
-      {"duplicate key", "a: 1\na: 2\n", true, false, "Duplicate key: a", 2},
-      {"duplicate nested key", "o:\n  k: 1\n\n  k: 2\n", false, false, "Duplicate key: k", 4},
-      {"tab", "a:\n\tb: 1\n", true, true, "Tab characters not allowed in indentation (strict mode)", 0},
+      {"bare word strict", "hello\n", true, true, "Invalid value: hello", 1, 1, "hello"},
+      {"bare word under a key", "a:\n  hello world\n", true, true, "Invalid value: hello world", 2, 3,
+       "  hello world"},
+      {"bare word under an item", "- \n  +1\n", true, true, "Invalid value: +1", 2, 3, "  +1"},
+      {"form feed value", "\f\n", false, true, "Invalid value: ", 1, 2, "\\x0c"},
+      {"duplicate key", "a: 1\na: 2\n", true, false, "Duplicate key: a", 2, 1, "a: 2"},
+      {"duplicate nested key", "o:\n  k: 1\n\n  k: 2\n", false, false, "Duplicate key: k", 4, 3, "  k: 2"},
+      //                   the tab: v
+      {"tab", "a:\n\tb: 1\n", true, true, "Tab characters not allowed in indentation (strict mode)", 2, 1,
+       "\\tb: 1"},
+      {"quoted key's column counts characters", "\xc3\xa9: 1\n\"\xc3\xa9\": 2\n", true, false,
+       "Duplicate key: \xc3\xa9", 2, 2, "\"\xc3\xa9\": 2"},
   };
   for (const Case& c : cases) {
     Parser parser(options(c.strict, c.duplicates));
@@ -173,8 +180,8 @@ TEST(Parser, Errors) {
     } catch (const ParseError& e) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.name;
       EXPECT_EQ(e.line, c.line) << c.name;
-      EXPECT_EQ(e.column, 0u) << c.name;
-      EXPECT_EQ(e.snippet, "") << c.name;
+      EXPECT_EQ(e.column, c.column) << c.name;
+      EXPECT_EQ(e.snippet, c.snippet) << c.name;
       EXPECT_EQ(e.file, "") << c.name;
     }
   }
@@ -296,8 +303,8 @@ TEST(Parser, DepthBoundInFiles) {
     parser.parse_file(path);
     ADD_FAILURE() << "no error";
   } catch (const ParseError& e) {
-    EXPECT_EQ(e.formatted_message(),
-              "Maximum nesting depth exceeded\n  File: " + path + "\n  Location: line 1001");
+    EXPECT_EQ(e.formatted_message().substr(0, e.formatted_message().find("\n  Snippet")),
+              "Maximum nesting depth exceeded\n  File: " + path + "\n  Location: line 1001, column 1001");
   }
   std::remove(path.c_str());
 }
@@ -380,7 +387,7 @@ TEST(Validation, Results) {
       {"repeated key", "a: 1\na: 2\n", no_dups, false, "Duplicate key: a", 2},
       {"repeated key allowed", "a: 1\na: 2\n", ParseOptions(), true, "", 0},
       {"tab", "\ta: 1\n", ParseOptions(), false,
-       "Tab characters not allowed in indentation (strict mode)", 0},
+       "Tab characters not allowed in indentation (strict mode)", 1},
       {"tab loose", "\ta: 1\n", loose, true, "", 0},
       {"invalid value", "a:\n  b c\n", ParseOptions(), false, "Invalid value: b c", 2},
   };
@@ -390,8 +397,9 @@ TEST(Validation, Results) {
     EXPECT_EQ(r.valid, c.valid) << c.name;
     EXPECT_EQ(r.message, c.message) << c.name;
     EXPECT_EQ(r.line, c.line) << c.name;
-    EXPECT_EQ(r.column, 0u) << c.name;
-    EXPECT_EQ(r.snippet, "") << c.name;
+    // Every error with a line has a column and a snippet too.
+    EXPECT_EQ(r.column != 0, c.line != 0) << c.name;
+    EXPECT_EQ(r.snippet.empty(), c.line == 0) << c.name;
     EXPECT_EQ(r.file, "") << c.name;
   }
   Parser parser{ParseOptions()};
@@ -411,7 +419,7 @@ TEST(Validation, Files) {
   write_file(path, "\tx: 1\n");
   ValidationResult tab = parser.validate_file(path);
   EXPECT_FALSE(tab.valid);
-  EXPECT_EQ(tab.line, 0u);
+  EXPECT_EQ(tab.line, 1u);
   EXPECT_EQ(tab.file, path);
 
   write_file(path, "\n# only a comment\n");

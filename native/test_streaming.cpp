@@ -68,18 +68,19 @@ StreamRun run(const std::string& text, StreamOptions options = StreamOptions()) 
     if (!s.find_tabular_header()) throw ParseError("No tabular array found", 0, 0, "", path);
     s.make_columns(true);
     auto deliver = [&] {
-      r.batches.push_back(s.batch_rows);
+      s.complete_batch();
+      r.batches.push_back(s.table.batch_rows);
       std::vector<std::string> names;
-      for (const ColBuilder& c : s.columns) names.push_back(c.name);
+      for (const ColBuilder& c : s.table.columns) names.push_back(c.name);
       r.names.push_back(names);
       s.make_columns(false);
     };
     while (s.next_row()) {
-      if (s.batch_rows >= s.options.batch_size) deliver();
+      if (s.table.batch_rows >= s.options.batch_size) deliver();
     }
-    if (s.batch_rows > 0) deliver();
+    if (s.table.batch_rows > 0) deliver();
     s.finish();
-    for (const Warning& w : s.warnings) r.warnings.push_back(w.code + ": " + w.message);
+    for (const Warning& w : s.table.warnings) r.warnings.push_back(w.code + ": " + w.message);
   } catch (const ParseError& e) {
     r.error = e.formatted_message();
   }
@@ -155,14 +156,14 @@ TEST(RowStreamer, InvalidCandidateKeepsTheCount) {
   write_file(path, "[7]{}:\n[]{a}:\n 1\n");
   RowStreamer s(path, StreamOptions());
   ASSERT_TRUE(s.find_tabular_header());
-  EXPECT_EQ(s.declared_count, 0u);
-  EXPECT_EQ(s.field_names, std::vector<std::string>{"a"});
+  EXPECT_EQ(s.table.declared_count, 0u);
+  EXPECT_EQ(s.table.field_names, std::vector<std::string>{"a"});
   std::remove(path.c_str());
 }
 
 TEST(RowStreamer, RowsAndErrors) {
   StreamOptions error_rows;
-  error_rows.ragged_rows = "error";
+  error_rows.ragged_rows = RaggedRows::Error;
   error_rows.batch_size = 1;
   StreamRun r = run("[3]{a,b}:\n 1,2\n 3\n 5,6", error_rows);
   EXPECT_EQ(r.batches, std::vector<std::uint64_t>{1});
@@ -170,7 +171,7 @@ TEST(RowStreamer, RowsAndErrors) {
   EXPECT_NE(r.error.find("Location: line 3"), std::string::npos);
 
   StreamOptions count_error;
-  count_error.n_mismatch = "error";
+  count_error.n_mismatch = CountMismatch::Error;
   count_error.batch_size = 1;
   r = run("[5]{a}:\n 1\n 2", count_error);
   // Every batch is delivered before the count check fails.
@@ -205,12 +206,12 @@ TEST(RowStreamer, ColTypesShapeTheFirstBatchOnly) {
   s.make_columns(true);
   ASSERT_TRUE(s.next_row());
   ASSERT_TRUE(s.next_row());
-  EXPECT_EQ(s.columns[0].col_type, ColType::Double);
+  EXPECT_EQ(s.table.columns[0].col_type, ColType::Double);
   s.make_columns(false);
   ASSERT_TRUE(s.next_row());
-  EXPECT_EQ(s.columns[0].col_type, ColType::Integer);
-  EXPECT_EQ(s.batch_rows, 1u);
-  EXPECT_EQ(s.total_rows, 3u);
+  EXPECT_EQ(s.table.columns[0].col_type, ColType::Integer);
+  EXPECT_EQ(s.table.batch_rows, 1u);
+  EXPECT_EQ(s.table.row_count, 3u);
   std::remove(path.c_str());
 }
 
@@ -221,18 +222,33 @@ TEST(RowStreamer, MissingFile) {
             "Cannot open file: " + path + "\n  File: " + path);
 }
 
+// An integer column and a text column for the stream writer.
+struct TwoColumns {
+  std::vector<int> ints;
+  std::vector<TextRef> texts;
+  std::vector<ColumnCells> cells;
+  TwoColumns(std::vector<int> i, std::vector<std::string_view> t) : ints(std::move(i)) {
+    for (std::string_view v : t) texts.push_back(TextRef{v.data(), v.size()});
+    ColumnCells a;
+    a.kind = ColumnCells::Kind::Integer;
+    a.length = ints.size();
+    a.ints = ints.data();
+    ColumnCells b;
+    b.kind = ColumnCells::Kind::Text;
+    b.length = texts.size();
+    b.texts = texts.data();
+    cells = {a, b};
+  }
+};
+
 TEST(StreamWriter, ExactBytes) {
   std::string path = temp_path("writer");
   {
     StreamWriter w(path, {"a", "b"}, 2);
     w.write_header();
-    for (int i = 1; i <= 2; ++i) {
-      w.start_row();
-      StreamWriter::append_integer_cell(w.line, i);
-      w.line.append(", ");
-      StreamWriter::append_string_cell(w.line, i == 1 ? "x" : "y");
-      w.finish_row();
-    }
+    TwoColumns batch({1, 2}, {"x", "y"});
+    w.write_rows(batch.cells, 0, 1);
+    w.write_rows(batch.cells, 1, 2);
     w.close();
     w.close();  // the second close writes nothing
   }
@@ -242,46 +258,21 @@ TEST(StreamWriter, ExactBytes) {
   {
     StreamWriter w(path, {}, 0);
     w.write_header();
-    w.start_row();
-    w.finish_row();
+    w.write_rows({}, 0, 1);
   }
   EXPECT_EQ(read_file(path), "[000000000001]{}:\n\n");
   { StreamWriter w(path, {"a"}, 2); }
   EXPECT_EQ(read_file(path), "");
+  // Field names that would not read back are quoted.
+  {
+    StreamWriter w(path, {"a,b", "c d", "", "x\ny"}, 2);
+    w.write_header();
+  }
+  EXPECT_EQ(read_file(path), "[000000000000]{\"a,b\",c d,\"\",\"x\\ny\"}:\n");
   std::remove(path.c_str());
 }
 
-TEST(StreamWriter, Cells) {
-  struct Case {
-    double value;
-    const char* text;
-  };
-  const std::vector<Case> doubles = {
-      {1.0, "1"},
-      {0.1, "0.10000000000000001"},
-      {2.5, "2.5"},
-      {1e17, "1e+17"},
-      {-0.0, "-0"},
-      {std::numeric_limits<double>::infinity(), "inf"},
-      {-std::numeric_limits<double>::infinity(), "-inf"},
-      {std::nan(""), "null"},
-      {5e-324, "4.9406564584124654e-324"},
-  };
-  for (const Case& c : doubles) {
-    std::string out;
-    StreamWriter::append_double_cell(out, c.value);
-    EXPECT_EQ(out, c.text) << c.text;
-  }
-  std::string out;
-  StreamWriter::append_logical_cell(out, 1);
-  StreamWriter::append_logical_cell(out, 0);
-  StreamWriter::append_logical_cell(out, std::numeric_limits<int>::min());
-  StreamWriter::append_integer_cell(out, -42);
-  StreamWriter::append_integer_cell(out, std::numeric_limits<int>::min());
-  EXPECT_EQ(out, "truefalsenull-42null");
-  out.clear();
-  StreamWriter::append_string_cell(out, "t\tn\nr\rq\"b\\ \x01\x1b\xc3\xa9"s);
-  EXPECT_EQ(out, "\"t\\tn\\nr\\rq\\\"b\\\\ \x01\x1b\xc3\xa9\""s);
+TEST(StreamWriter, CountField) {
   EXPECT_EQ(StreamWriter::count_field(0), "000000000000");
   EXPECT_EQ(StreamWriter::count_field(999999999999ull), "999999999999");
   EXPECT_EQ(StreamWriter::count_field(4294967296ull), "004294967296");
@@ -292,11 +283,13 @@ TEST(StreamWriter, RefusesTheRowThatNeedsAThirteenthDigit) {
   StreamWriter w(path, {"a"}, 2);
   w.write_header();
   w.row_count = StreamWriter::kMaxRows - 1;
-  w.start_row();
-  w.finish_row();
-  EXPECT_THROW(w.start_row(), std::length_error);
+  TwoColumns batch({1, 2}, {"x", "y"});
+  std::vector<ColumnCells> one = {batch.cells[0]};
+  EXPECT_THROW(w.write_rows(one, 0, 2), std::length_error);
+  w.write_rows(one, 0, 1);
+  EXPECT_THROW(w.write_rows(one, 1, 2), std::length_error);
   w.close();
-  EXPECT_EQ(read_file(path), "[999999999999]{a}:\n  \n");
+  EXPECT_EQ(read_file(path), "[999999999999]{a}:\n  1\n");
   std::remove(path.c_str());
 }
 

@@ -61,6 +61,13 @@ std::vector<std::string> column(const std::string& text, std::size_t j,
   return out;
 }
 
+// The formatted text of an error at a place in a line, caret and all.
+std::string at_place(const std::string& message, std::uint64_t line, std::uint64_t column,
+                     const std::string& snippet, std::uint64_t caret = 0) {
+  return message + "\n  Location: line " + std::to_string(line) + ", column " + std::to_string(column) +
+         "\n  Snippet: " + snippet + "\n" + std::string(10 + (caret ? caret : column), ' ') + "^";
+}
+
 }  // namespace
 
 TEST(TabularParser, FindsTheArray) {
@@ -80,9 +87,11 @@ TEST(TabularParser, FindsTheArray) {
       {"key with a value scans on", "users: 5\nx\n[2]{p,q}:\n 1,2\n 3,4", "users", "p,q"},
       {"key with a value and no array", "users: 5\nx: 2", "users", "No tabular array found"},
       {"inline array is not a header", "users: [3]: 1,2,3", "users",
-       "Invalid tabular header\n  Location: line 1\n  Snippet: [3]: 1,2,3"},
+       at_place("Invalid tabular header", 1, 8, "users: [3]: 1,2,3")},
       {"header without field", "[3]{ , }:\n 1", std::nullopt,
-       "Invalid tabular header\n  Location: line 1\n  Snippet: [3]{ , }:"},
+       at_place("Invalid tabular header", 1, 1, "[3]{ , }:")},
+      {"quoted key", "a: 1\n\"my key\":\n  [1]{x}:\n    1", "my key", "x"},
+      {"the table ends with its block", "a:\n  [1]{x}:\n    1\nb:\n  [1]{y}:\n    2", "a", "x"},
       {"key holding a colon never matches", "a:b: [1]{x}:\n 1", "a:b", "Key not found: a:b"},
   };
   for (const Case& c : cases) {
@@ -101,9 +110,9 @@ TEST(TabularParser, FindsTheArray) {
 
 TEST(TabularParser, RowsWarningsAndErrors) {
   TabularParseOptions error_rows;
-  error_rows.ragged_rows = "error";
+  error_rows.ragged_rows = RaggedRows::Error;
   TabularParseOptions error_count;
-  error_count.n_mismatch = "error";
+  error_count.n_mismatch = CountMismatch::Error;
   TabularParseOptions limit1;
   limit1.max_extra_cols = 1;
   TabularParseOptions limit0;
@@ -129,7 +138,7 @@ TEST(TabularParser, RowsWarningsAndErrors) {
       {"plain", "[3]{a,b}:\n1,x\n2,y\n3,z", {}, "", 3, {"a", "b"}, {}},
       {"fewer rows", "[5]{a}:\n1\n2\n3", {}, "", 3, {"a"},
        {"n_mismatch: Declared [5] but observed 3 rows; using observed."}},
-      {"fewer rows as error", "[5]{a}:\n1\n2\n3", error_count, "Declared [5] but observed 3 rows", 0, {}, {}},
+      {"fewer rows as error", "[5]{a}:\n1\n2\n3", error_count, at_place("Declared [5] but observed 3 rows", 1, 2, "[5]{a}:"), 0, {}, {}},
       {"zero declared", "[0]{a}:\n1\n2", {}, "", 2, {"a"}, {}},
       {"no count", "[]{a}:\n1\n2", {}, "", 2, {"a"}, {}},
       {"short row", "[2]{a,b,c}:\n1,2,3\n4,5", {}, "", 2, {"a", "b", "c"},
@@ -140,13 +149,13 @@ TEST(TabularParser, RowsWarningsAndErrors) {
        {"ragged_rows: Tabular rows had inconsistent field counts (min=3, max=5). Schema expanded to 5 "
         "columns; missing values filled with NA."}},
       {"expansion over the limit", "[]{a,b,c}:\n1,2,3\n1,2,3,4,5", limit1,
-       "max_extra_cols exceeded\n  Location: line 3", 0, {}, {}},
+       at_place("max_extra_cols exceeded", 3, 1, "1,2,3,4,5"), 0, {}, {}},
       {"limit reached is fine", "[]{a,b,c}:\n1,2,3,4", limit1, "", 1, {"a", "b", "c", "V4"}, {}},
-      {"limit 0", "[]{a}:\n1,2", limit0, "max_extra_cols exceeded\n  Location: line 2", 0, {}, {}},
+      {"limit 0", "[]{a}:\n1,2", limit0, at_place("max_extra_cols exceeded", 2, 1, "1,2"), 0, {}, {}},
       {"short row as error", "[2]{a,b,c}:\n1,2,3\n4,5", error_rows,
-       "Row has 2 fields but expected 3\n  Location: line 3", 0, {}, {}},
+       at_place("Row has 2 fields but expected 3", 3, 1, "4,5"), 0, {}, {}},
       {"long row as error", "[2]{a,b}:\n1,2,3", error_rows,
-       "Row has 3 fields but expected 2\n  Location: line 2", 0, {}, {}},
+       at_place("Row has 3 fields but expected 2", 2, 1, "1,2,3"), 0, {}, {}},
       {"both warnings in order", "[5]{a,b}:\n1\n2,3", {}, "", 2, {"a", "b"},
        {"n_mismatch: Declared [5] but observed 2 rows; using observed.",
         "ragged_rows: Tabular rows had inconsistent field counts (min=1, max=2). missing values filled "
@@ -155,18 +164,20 @@ TEST(TabularParser, RowsWarningsAndErrors) {
       {"no rows", "[]{a,b}:\n", {}, "", 0, {"a", "b"}, {}},
       {"no rows but declared", "[2]{a}:", {}, "", 0, {"a"},
        {"n_mismatch: Declared [2] but observed 0 rows; using observed."}},
-      {"tab in indentation", "[1]{a}:\n\t1", {}, "Tab characters not allowed in indentation\n  Location: line 2",
+      {"tab in indentation", "[1]{a}:\n\t1", {}, at_place("Tab characters not allowed in indentation", 2, 1, "\\t1"),
        0, {}, {}},
       {"tab on a blank line", "[1]{a}:\n1\n \t\n", {},
-       "Tab characters not allowed in indentation\n  Location: line 3", 0, {}, {}},
+       at_place("Tab characters not allowed in indentation", 3, 2, " \\t"), 0, {}, {}},
       {"tab without strict", "[1]{a}:\n\t1", lax, "", 1, {"a"}, {}},
       {"tab after the first byte is fine", "[1]{a,b}:\n 1,\tx", {}, "", 1, {"a", "b"}, {}},
       {"blank and comment lines", "[2]{a}:\n\n# c\n// d\n1\n\n2 # e", {}, "", 2, {"a"}, {}},
       {"comments as rows", "[2]{a}:\n# c\n1", no_comments, "", 2, {"a"}, {}},
-      {"later keys are rows", "[1]{a,b}:\n 1,2\nother: 5", {}, "", 2, {"a", "b"},
-       {"n_mismatch: Declared [1] but observed 2 rows; using observed.",
-        "ragged_rows: Tabular rows had inconsistent field counts (min=1, max=2). missing values filled "
-        "with NA."}},
+      // A key line at the header's indentation belongs to the enclosing object.
+      {"later keys end the table", "[1]{a,b}:\n 1,2\nother: 5", {}, "", 1, {"a", "b"}, {}},
+      {"rows at the header's indentation", "[2]{a,b}:\n1,2\n3,4\n", {}, "", 2, {"a", "b"}, {}},
+      {"a key-like first cell deeper than the header is a row", "[2]{t,v}:\n  12:30, 1\n  13:00, 2", {}, "", 2,
+       {"t", "v"}, {}},
+      {"rows end with the owning key's block", "k:\n[2]{a}:\n    1\n    2\nz: 3\n", {}, "", 2, {"a"}, {}},
       {"crlf", "[2]{a,b}:\r\n1,x\r\n2,y\r\n", {}, "", 2, {"a", "b"}, {}},
   };
   for (const Case& c : cases) {
@@ -225,13 +236,16 @@ TEST(TabularParser, HugeDeclaredCountReservesLittle) {
 
 TEST(TabularParser, MoreRowsThanRCanHoldIsAnError) {
   TabularParser parser{TabularParseOptions()};
-  std::string text = "[]{a}:\n";
-  parser.read_string(text.data(), text.size());
+  std::string text = "[]{a}:\n1\n";
+  BufferedReader reader(text.data(), text.size());
+  parser.start(reader, "", false, 0);
+  ASSERT_TRUE(parser.find_header());
+  parser.make_columns(true);
   // Stand in for 2^31 - 1 rows already read; the next row must not wrap.
-  parser.row_count = INT_MAX;
+  parser.batch_rows = INT_MAX;
   parser.columns[0].set_null(0);
   parser.columns[0].size = INT_MAX;
-  EXPECT_THROW(parser.parse_row_line("1", 9), std::length_error);
+  EXPECT_THROW(parser.next_row(), std::length_error);
 }
 
 TEST(TabularParser, FilesCarryTheirPath) {
@@ -241,15 +255,16 @@ TEST(TabularParser, FilesCarryTheirPath) {
     out << "[3]{a}:\n1\n2\n";
   }
   TabularParseOptions options;
-  options.n_mismatch = "error";
+  options.n_mismatch = CountMismatch::Error;
   TabularParser parser(options);
   try {
     parser.read_file(path);
     FAIL() << "no error";
   } catch (const ParseError& e) {
-    EXPECT_EQ(e.formatted_message(), "Declared [3] but observed 2 rows\n  File: " + path);
+    EXPECT_EQ(e.formatted_message(), "Declared [3] but observed 2 rows\n  File: " + path +
+                                         "\n  Location: line 1, column 2\n  Snippet: [3]{a}:\n            ^");
   }
-  // The tab error alone carries no file.
+  // The tab error carries the file too.
   {
     std::ofstream out(path, std::ios::binary);
     out << "[1]{a}:\n\t1\n";
@@ -258,7 +273,8 @@ TEST(TabularParser, FilesCarryTheirPath) {
     parser.read_file(path);
     FAIL() << "no error";
   } catch (const ParseError& e) {
-    EXPECT_EQ(e.formatted_message(), "Tab characters not allowed in indentation\n  Location: line 2");
+    EXPECT_EQ(e.formatted_message(), "Tab characters not allowed in indentation\n  File: " + path +
+                                         "\n  Location: line 2, column 1\n  Snippet: \\t1\n           ^");
   }
   std::remove(path.c_str());
   try {

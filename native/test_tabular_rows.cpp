@@ -8,6 +8,7 @@
 
 #include "core/parse_error.h"
 #include "core/text.h"
+#include "parser/array_header.h"
 #include "tabular/row_rules.h"
 
 using namespace wrenfold;
@@ -87,47 +88,73 @@ TEST(RowRules, TrailingCommentCut) {
   EXPECT_FALSE(is_comment_text(""));
 }
 
-TEST(RowRules, Header) {
+TEST(ArrayHeader, TheOneReaderOfHeaders) {
   struct Case {
     const char* name;
     std::string text;
-    bool ok;
+    bool table;  // what the tabular reader accepts
+    bool tabular;
     std::uint64_t count;
     std::vector<std::string> names;
   };
   const std::vector<Case> cases = {
-      {"plain", "[2]{id,name}:", true, 2, {"id", "name"}},
-      {"no count", "[]{a,b}:", true, 0, {"a", "b"}},
-      {"no colon", "[3]{a,b}", true, 3, {"a", "b"}},
-      {"blanks and empty names", "[2]{ a , b ,, c }:", true, 2, {"a", "b", "c"}},
-      {"quotes stay", "[1]{\"a b\"}:", true, 1, {"\"a b\""}},
-      {"overflowing count is absent", "[99999999999999999999999]{a}:", true, 0, {"a"}},
-      {"largest count", "[18446744073709551615]{a}:", true, UINT64_MAX, {"a"}},
-      {"empty list", "[3]{}:", false, 0, {}},
-      {"blank list", "[3]{ , }:", false, 0, {}},
-      {"bar in count", "[3|]{a}:", false, 0, {}},
-      {"no braces", "[3]:", false, 0, {}},
-      {"blank before brace", "[3] {a}:", false, 0, {}},
-      {"unclosed brace", "[3]{a,b", false, 0, {}},
-      {"brace last", "[3]{", false, 0, {}},
-      {"lone bracket", "[", false, 0, {}},
-      {"letters in count", "[x]{a}:", false, 0, {}},
+      {"plain", "[2]{id,name}:", true, true, 2, {"id", "name"}},
+      {"no count", "[]{a,b}:", true, true, 0, {"a", "b"}},
+      {"no colon", "[3]{a,b}", true, true, 3, {"a", "b"}},
+      {"blanks and empty names", "[2]{ a , b ,, c }:", true, true, 2, {"a", "b", "c"}},
+      {"quoted names decoded", "[1]{\"a b\",\"x,y\",\"q\\\"}\"}:", true, true, 1, {"a b", "x,y", "q\"}"}},
+      {"quoted empty name kept", "[1]{a,\"\"}:", true, true, 1, {"a", ""}},
+      {"escaped line break", "[1]{\"l\\nf\"}:", true, true, 1, {"l\nf"}},
+      {"overflowing count is absent", "[99999999999999999999999]{a}:", true, true, 0, {"a"}},
+      {"largest count", "[18446744073709551615]{a}:", true, true, UINT64_MAX, {"a"}},
+      {"empty list", "[3]{}:", false, true, 3, {}},
+      {"blank list", "[3]{ , }:", false, true, 3, {}},
+      {"bar in count", "[3|]{a}:", false, false, 3, {}},
+      {"no braces", "[3]:", false, false, 3, {}},
+      {"blank before brace", "[3] {a}:", false, false, 3, {}},
+      {"unclosed brace", "[3]{a,b", false, true, 3, {}},
+      {"brace last", "[3]{", false, true, 3, {}},
+      {"lone bracket", "[", false, false, 0, {}},
+      {"letters in count", "[x]{a}:", false, false, 0, {}},
+      {"digits to the end", "[3", false, false, 3, {}},
   };
   for (const Case& c : cases) {
-    std::uint64_t count = 0;
-    std::vector<std::string> names;
-    EXPECT_EQ(parse_header_text(c.text, count, names), c.ok) << c.name;
-    EXPECT_EQ(count, c.count) << c.name;
-    EXPECT_EQ(names, c.names) << c.name;
+    ArrayHeader h = read_array_header(c.text);
+    EXPECT_EQ(is_table_header(h), c.table) << c.name;
+    EXPECT_EQ(h.is_tabular, c.tabular) << c.name;
+    EXPECT_EQ(h.declared_count, c.count) << c.name;
+    EXPECT_EQ(h.fields, c.names) << c.name;
   }
 }
 
-TEST(RowRules, RejectedHeaderChangesNothing) {
-  std::uint64_t count = 7;
-  std::vector<std::string> names = {"kept"};
-  EXPECT_FALSE(parse_header_text("[5]{}:", count, names));
-  EXPECT_EQ(count, 7u);
-  EXPECT_EQ(names, std::vector<std::string>{"kept"});
+TEST(RowRules, KeysAndKeyLikeLines) {
+  struct Case {
+    const char* text;
+    bool is_key_line;
+    const char* key;
+    const char* rest;
+    bool key_like;
+  };
+  const std::vector<Case> cases = {
+      {"users: [2]{a}:", true, "users", "[2]{a}:", true},
+      {"users:", true, "users", "", true},
+      {"\"a:b\": 1", true, "a:b", "1", true},
+      {"\"a\\\"b\": 1", true, "a\"b", "1", true},
+      {"1, 2", false, "", "", false},
+      {"12:30, 5", true, "12", "30, 5", true},
+      {"5, 12:30", true, "5, 12", "30", false},
+      {"\"x: y\", 2", false, "", "", false},
+  };
+  for (const Case& c : cases) {
+    std::string key;
+    std::string_view rest;
+    EXPECT_EQ(key_of_line(c.text, key, rest), c.is_key_line) << c.text;
+    if (c.is_key_line) {
+      EXPECT_EQ(key, c.key) << c.text;
+      EXPECT_EQ(rest, c.rest) << c.text;
+    }
+    EXPECT_EQ(is_key_like(c.text, ','), c.key_like) << c.text;
+  }
 }
 
 TEST(QuotedCell, Decoding) {

@@ -87,7 +87,7 @@ SEXP column_vector(ColBuilder& column) {
           SET_STRING_ELT(out, i, NA_STRING);
           continue;
         }
-        std::string_view text = column.string_values.at(static_cast<std::size_t>(i));
+        std::string_view text = column.text_at(static_cast<std::uint64_t>(i));
         // An R string ends at its first NUL (a decoded \u0000).
         std::size_t length = length_to_nul(text.data(), text.size());
         SET_STRING_ELT(out, i, Rf_mkCharLenCE(text.data(), static_cast<int>(length), CE_UTF8));
@@ -105,6 +105,7 @@ void check_frame(std::vector<ColBuilder>& columns, std::uint64_t nrow) {
   }
   for (ColBuilder& column : columns) {
     if (column.size != nrow) throw std::logic_error("build_dataframe: a column's length differs from the rows");
+    if (!column.texts_complete()) throw std::logic_error("build_dataframe: a column's texts were not restored");
     if (column.col_type == ColType::Unset) column.col_type = ColType::Logical;
   }
 }

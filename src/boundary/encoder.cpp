@@ -1,63 +1,23 @@
 #include "boundary/encoder.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
-#include "boundary/preserved.h"
-#include "boundary/unwind.h"
+#include "boundary/frame_columns.h"
+#include "boundary/r_data.h"
 #include "core/parse_error.h"
 #include "encoder/format.h"
+#include "encoder/row_writer.h"
 
 namespace wrenfold {
 
 namespace {
 
 constexpr std::size_t kInitialCapacity = 1048576;
-
-// Plain vectors are read straight through their data pointers; an ALTREP
-// vector may have to be materialised first, which allocates and can jump.
-const int* int_data(SEXP x) {
-  if (!ALTREP(x)) return TYPEOF(x) == LGLSXP ? LOGICAL(x) : INTEGER(x);
-  return unwind_protect([&]() -> const int* {
-    return TYPEOF(x) == LGLSXP ? LOGICAL(x) : INTEGER(x);
-  });
-}
-
-const double* real_data(SEXP x) {
-  if (!ALTREP(x)) return REAL(x);
-  return unwind_protect([&]() -> const double* { return REAL(x); });
-}
-
-const SEXP* string_data(SEXP x) {
-  if (!ALTREP(x)) return STRING_PTR_RO(x);
-  return unwind_protect([&] { return STRING_PTR_RO(x); });
-}
-
-SEXP list_elt(SEXP x, R_xlen_t i) {
-  if (!ALTREP(x)) return VECTOR_ELT(x, i);
-  return unwind_protect([&] { return VECTOR_ELT(x, i); });
-}
-
-bool is_atomic_type(int type) {
-  return type == LGLSXP || type == INTSXP || type == REALSXP || type == CPLXSXP ||
-         type == STRSXP || type == RAWSXP;
-}
-
-// The levels of a factor as a character vector, or NULL when they cannot be
-// read as text (then every element is written as null).
-SEXP character_levels(SEXP x, Preserved& holder) {
-  SEXP levels = Rf_getAttrib(x, R_LevelsSymbol);
-  if (TYPEOF(levels) == STRSXP) return levels;
-  if (is_atomic_type(TYPEOF(levels))) {
-    return holder.keep_result([levels] { return Rf_coerceVector(levels, STRSXP); });
-  }
-  return R_NilValue;
-}
 
 [[noreturn]] void depth_exceeded() {
   throw ParseError("Maximum nesting depth exceeded", 0, 0, "", "");
@@ -77,53 +37,69 @@ const void* numeric_data(SEXP x) {
                              : static_cast<const void*>(real_data(x));
 }
 
-}  // namespace
-
-namespace {
-
-bool is_ascii(std::string_view bytes) {
-  for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+// A key as R prints it after "$": bare when syntactic enough, in backticks
+// otherwise.
+void append_path_key(std::string& out, std::string_view key) {
+  bool bare = !key.empty() && !(key[0] >= '0' && key[0] <= '9') && key[0] != '_';
+  for (char c : key) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+              c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    bare = bare && ok;
   }
-  return true;
-}
-
-// Calls use(text) with the bytes of a CHARSXP as UTF-8. R never marks an
-// ASCII string latin1, so only text with a high byte can need translating
-// and most strings skip the question. A translation lives in R_alloc'd
-// memory, given back once `use` is done, so that a long vector of latin1
-// strings does not pile it up.
-template <typename Use>
-void with_utf8(SEXP charsxp, Use&& use) {
-  std::string_view bytes(R_CHAR(charsxp), static_cast<std::size_t>(LENGTH(charsxp)));
-  if (is_ascii(bytes) || Rf_getCharCE(charsxp) != CE_LATIN1) {
-    use(bytes);
-    return;
+  out += '$';
+  if (bare) {
+    out.append(key.data(), key.size());
+  } else {
+    out += '`';
+    out.append(key.data(), key.size());
+    out += '`';
   }
-  const void* vmax = vmaxget();
-  const char* translated = unwind_protect([&] { return Rf_translateCharUTF8(charsxp); });
-  use(std::string_view(translated));
-  vmaxset(vmax);
 }
 
 }  // namespace
 
 Encoder::Encoder(const EncodeOptions& options_) : options(options_), buffer(kInitialCapacity) {}
 
-std::string Encoder::encode(SEXP x) { return std::string(encode_to_view(x)); }
-
 std::string_view Encoder::encode_to_view(SEXP x) {
   buffer.clear();
+  path_.clear();
   encode_value(x, 0);
   return buffer.view();
 }
 
-// Both values of the flag write the one tabular layout.
-std::string Encoder::encode_dataframe(SEXP df, bool /*flag*/) {
-  if (TYPEOF(df) != VECSXP) throw std::invalid_argument("data frame must be a list");
-  buffer.clear();
-  encode_dataframe_tabular(df, 0);
-  return buffer.str();
+std::string Encoder::where(const std::string& element) const {
+  std::string out;
+  for (const PathStep& step : path_) {
+    if (step.key == nullptr) {
+      out += "[[" + std::to_string(step.index + 1) + "]]";
+    } else if (step.key == NA_STRING) {
+      append_path_key(out, "NA");
+    } else {
+      with_utf8(step.key, [&](std::string_view key) { append_path_key(out, key); });
+    }
+  }
+  return out + element;
+}
+
+void Encoder::fail_non_finite(double x, const std::string& at) const {
+  throw EncodeError(non_finite_message(x), at);
+}
+
+void Encoder::fail_frame_cell(const FrameColumns& frame, std::size_t column, std::size_t row,
+                              double value) const {
+  std::string at = where("");
+  if (!at.empty()) at += ": ";
+  const TextRef& name = frame.names()[column];
+  at += "column ";
+  if (name.data == nullptr) {
+    at += std::to_string(column + 1);
+  } else {
+    at += '"';
+    at.append(name.data, name.size);
+    at += '"';
+  }
+  at += ", row " + std::to_string(row + 1);
+  fail_non_finite(value, at);
 }
 
 void Encoder::encode_value(SEXP x, int depth) {
@@ -187,20 +163,6 @@ void Encoder::write_newline() {
   if (options.pretty) buffer.append_char('\n');
 }
 
-void Encoder::write_string(const char* text) { buffer.append(text, std::strlen(text)); }
-
-void Encoder::write_escaped_string(const char* text) {
-  buffer.append_escaped_string(std::string_view(text));
-}
-
-void Encoder::check_special_double(double x) {
-  if (!options.strict) return;
-  if (std::isnan(x)) throw ParseError("NaN values not allowed in strict mode", 0, 0, "", "");
-  if (std::fabs(x) > DBL_MAX) {
-    throw ParseError("Inf/-Inf values not allowed in strict mode", 0, 0, "", "");
-  }
-}
-
 void Encoder::encode_null() { buffer.append(std::string_view("null")); }
 
 void Encoder::append_int(int value) {
@@ -209,23 +171,15 @@ void Encoder::append_int(int value) {
   buffer.append(text, static_cast<std::size_t>(end - text));
 }
 
-void Encoder::append_double_g17(double x, bool add_point_zero) {
+void Encoder::append_double(double x, R_xlen_t index) {
   if (!std::isfinite(x)) {
-    check_special_double(x);
+    // A scalar is named by its path alone; an element by its position too.
+    if (options.strict) fail_non_finite(x, where(index < 0 ? std::string() : "[" + std::to_string(index + 1) + "]"));
     encode_null();
     return;
   }
-  char text[40];
-  buffer.append(text, g17_text(x, add_point_zero, text));
-}
-
-std::string Encoder::format_double(double x) {
-  if (!std::isfinite(x)) {
-    check_special_double(x);
-    return "null";
-  }
-  char text[40];
-  return std::string(text, g17_text(x, true, text));
+  char text[kNumberTextSize];
+  buffer.append(text, g17_text(x, true, text));
 }
 
 void Encoder::append_string_element(SEXP charsxp) {
@@ -252,15 +206,11 @@ void Encoder::append_key_text(std::string_view key) {
   }
 }
 
-void Encoder::append_count(R_xlen_t n) {
+void Encoder::write_count_header(R_xlen_t n) {
   char count[24];
   auto end = std::to_chars(count, count + sizeof count, static_cast<long long>(n)).ptr;
   buffer.append_char('[');
   buffer.append(count, static_cast<std::size_t>(end - count));
-}
-
-void Encoder::write_count_header(R_xlen_t n) {
-  append_count(n);
   buffer.append(std::string_view("]:"));
   write_newline();
 }
@@ -305,7 +255,8 @@ void Encoder::encode_integer(SEXP x) {
 
 void Encoder::encode_double(SEXP x) {
   const double* v = real_data(x);
-  encode_items(Rf_xlength(x), 1, [&](R_xlen_t i) { append_double_g17(v[i], true); });
+  const R_xlen_t n = Rf_xlength(x);
+  encode_items(n, 1, [&](R_xlen_t i) { append_double(v[i], n == 1 ? -1 : i); });
 }
 
 void Encoder::encode_string(SEXP x) {
@@ -334,6 +285,7 @@ void Encoder::encode_list(SEXP x, int depth) {
     SEXP v = list_elt(x, pos);
     int type = TYPEOF(v);
     R_xlen_t length = Rf_xlength(v);
+    path_.push_back(PathStep{keys[pos], pos});
     // Containers and multi-element non-character vectors start on the next
     // line; scalars, NULL, character vectors and empty values stay on it.
     bool next_line = (type == VECSXP && length >= 1) || (length > 1 && type != STRSXP);
@@ -344,6 +296,7 @@ void Encoder::encode_list(SEXP x, int depth) {
       encode_value(v, depth + 1);
       write_newline();
     }
+    path_.pop_back();
   };
 
   if (!options.sort_keys) {
@@ -388,49 +341,35 @@ void Encoder::encode_vector(SEXP x, int depth) {
   for (R_xlen_t i = 0; i < n; ++i) {
     write_steps(static_cast<std::int64_t>(depth) + 1);
     buffer.append(std::string_view("- "));
+    path_.push_back(PathStep{nullptr, i});
     encode_value(list_elt(x, i), depth + 1);
+    path_.pop_back();
     write_newline();
   }
 }
 
-void Encoder::encode_dataframe_rows(SEXP df, int depth) { encode_dataframe_tabular(df, depth); }
-
 void Encoder::check_dataframe(SEXP df) {
   if (TYPEOF(df) != VECSXP) throw std::invalid_argument("data frame must be a list");
-  R_xlen_t ncol = Rf_xlength(df);
-  SEXP names = Rf_getAttrib(df, R_NamesSymbol);
-  R_xlen_t nnames = TYPEOF(names) == STRSXP ? Rf_xlength(names) : 0;
-  const SEXP* name_data = nnames > 0 ? string_data(names) : nullptr;
-  for (R_xlen_t j = 0; j < ncol && j < nnames; ++j) {
-    if (name_data[j] == NA_STRING) continue;
-    with_utf8(name_data[j], [&](std::string_view name) { check_column_name(name, j); });
-  }
-  if (!options.strict || ncol == 0) return;
-  // The first non-finite double cell in row order decides the message, as it
-  // would while writing.
-  R_xlen_t nrow = Rf_xlength(list_elt(df, 0));
-  std::vector<std::pair<const double*, R_xlen_t>> doubles;
-  for (R_xlen_t j = 0; j < ncol; ++j) {
-    SEXP col = list_elt(df, j);
-    if (TYPEOF(col) == REALSXP) doubles.emplace_back(real_data(col), Rf_xlength(col));
-  }
-  if (doubles.empty()) return;
-  for (R_xlen_t i = 0; i < nrow; ++i) {
-    for (const auto& [values, length] : doubles) {
-      if (i < length && !std::isfinite(values[i])) check_special_double(values[i]);
-    }
+  if (!options.strict) return;
+  FrameColumns frame(df);
+  NonFiniteCell bad{0, 0, 0.0};
+  if (RowWriter::find_non_finite(frame.cells(), 0, frame.rows(), bad)) {
+    fail_frame_cell(frame, bad.column, bad.row, bad.value);
   }
 }
 
 bool Encoder::write_dataframe(SEXP df, std::FILE* out) {
+  if (TYPEOF(df) != VECSXP) throw std::invalid_argument("data frame must be a list");
   buffer.clear();
+  path_.clear();
   sink_ = out;
   sink_ok_ = true;
   struct Detach {
     std::FILE*& sink;
     ~Detach() { sink = nullptr; }
   } detach{sink_};
-  encode_dataframe_tabular(df, 0);
+  FrameColumns frame(df);
+  write_frame(frame, 0);
   flush_to_sink();
   return sink_ok_;
 }
@@ -440,135 +379,41 @@ void Encoder::flush_to_sink() {
   buffer.clear();
 }
 
-void Encoder::check_column_name(std::string_view name, R_xlen_t j) {
-  // The header has no quoting, so a line break would end it early.
-  if (name.find_first_of("\r\n") != std::string_view::npos) {
-    throw std::invalid_argument("column name " + std::to_string(j + 1) +
-                                " holds a line break, which a tabular header cannot carry");
-  }
+void Encoder::encode_dataframe_tabular(SEXP df, int depth) {
+  FrameColumns frame(df);
+  write_frame(frame, depth);
 }
 
-void Encoder::encode_dataframe_tabular(SEXP df, int depth) {
-  R_xlen_t ncol = Rf_xlength(df);
-  R_xlen_t nrow = ncol == 0 ? 0 : Rf_xlength(list_elt(df, 0));
-
-  // Header: names raw, NA or missing names contributing only separators.
-  SEXP names = Rf_getAttrib(df, R_NamesSymbol);
-  R_xlen_t nnames = TYPEOF(names) == STRSXP ? Rf_xlength(names) : 0;
-  const SEXP* name_data = nnames > 0 ? string_data(names) : nullptr;
-  append_count(nrow);
-  buffer.append(std::string_view("]{"));
-  for (R_xlen_t j = 0; j < ncol; ++j) {
-    if (j > 0) buffer.append_char(',');
-    if (j >= nnames || name_data[j] == NA_STRING) continue;
-    with_utf8(name_data[j], [&](std::string_view name) {
-      check_column_name(name, j);
-      buffer.append(name);
-    });
-  }
-  buffer.append(std::string_view("}:"));
+void Encoder::write_frame(FrameColumns& frame, int depth) {
+  const std::size_t rows = frame.rows();
+  char count[24];
+  auto end = std::to_chars(count, count + sizeof count, static_cast<unsigned long long>(rows)).ptr;
+  buffer.append_char('[');
+  buffer.append(count, static_cast<std::size_t>(end - count));
+  buffer.append_char(']');
+  append_field_list(buffer, frame.names());
+  buffer.append_char(':');
   write_newline();
 
-  enum class Kind { Logical, Integer, Factor, Double, Character, Other };
-  struct Column {
-    Kind kind = Kind::Other;
-    R_xlen_t length = 0;
-    const int* ints = nullptr;
-    const double* reals = nullptr;
-    const SEXP* strings = nullptr;
-    const SEXP* levels = nullptr;
-    R_xlen_t nlevels = 0;
-  };
-  std::vector<Column> columns(static_cast<std::size_t>(ncol));
-  std::vector<Preserved> holders(static_cast<std::size_t>(ncol));
-  for (R_xlen_t j = 0; j < ncol; ++j) {
-    SEXP col = list_elt(df, j);
-    Column& c = columns[static_cast<std::size_t>(j)];
-    switch (TYPEOF(col)) {
-      case LGLSXP:
-        c.kind = Kind::Logical;
-        c.ints = int_data(col);
-        break;
-      case INTSXP:
-        c.ints = int_data(col);
-        if (ATTRIB(col) != R_NilValue && Rf_getAttrib(col, R_LevelsSymbol) != R_NilValue) {
-          c.kind = Kind::Factor;
-          SEXP levels = character_levels(col, holders[static_cast<std::size_t>(j)]);
-          if (levels != R_NilValue) {
-            c.levels = string_data(levels);
-            c.nlevels = Rf_xlength(levels);
-          }
-        } else {
-          c.kind = Kind::Integer;
-        }
-        break;
-      case REALSXP:
-        c.kind = Kind::Double;
-        c.reals = real_data(col);
-        break;
-      case STRSXP:
-        c.kind = Kind::Character;
-        c.strings = string_data(col);
-        break;
-      default:
-        break;
-    }
-    // Cells past a short column's end are written as null.
-    c.length = c.kind == Kind::Other ? 0 : Rf_xlength(col);
-  }
-
+  RowStyle style;
   const std::int64_t row_level = static_cast<std::int64_t>(depth) + 1;
-  for (R_xlen_t i = 0; i < nrow; ++i) {
-    if (sink_ != nullptr && buffer.size() >= kSinkChunk) flush_to_sink();
-    write_steps(row_level);
-    for (R_xlen_t j = 0; j < ncol; ++j) {
-      if (j > 0) buffer.append(std::string_view(", "));
-      const Column& c = columns[static_cast<std::size_t>(j)];
-      if (i >= c.length) {
-        encode_null();
-        continue;
-      }
-      switch (c.kind) {
-        case Kind::Logical:
-          if (c.ints[i] == NA_LOGICAL) {
-            encode_null();
-          } else {
-            buffer.append(c.ints[i] != 0 ? std::string_view("true") : std::string_view("false"));
-          }
-          break;
-        case Kind::Integer:
-          if (c.ints[i] == NA_INTEGER) {
-            encode_null();
-          } else {
-            append_int(c.ints[i]);
-          }
-          break;
-        case Kind::Factor: {
-          int code = c.ints[i];
-          if (code == NA_INTEGER || code < 1 || code > c.nlevels) {
-            encode_null();
-          } else {
-            append_string_element(c.levels[code - 1]);
-          }
-          break;
-        }
-        case Kind::Double:
-          append_double_g17(c.reals[i], false);
-          break;
-        case Kind::Character:
-          append_string_element(c.strings[i]);
-          break;
-        case Kind::Other:
-          encode_null();
-          break;
-      }
+  style.indent = options.pretty && options.indent > 0 ? static_cast<std::size_t>(row_level * options.indent) : 0;
+  style.pretty = options.pretty;
+  style.strict = options.strict;
+  const RowWriter writer(style);
+  for (std::size_t begin = 0; begin < rows; begin += kRowPiece) {
+    const std::size_t stop = std::min(rows, begin + kRowPiece);
+    frame.load_texts(begin, stop);
+    NonFiniteCell bad{0, 0, 0.0};
+    if (!writer.write_rows(frame.cells(), begin, stop, buffer, bad)) {
+      fail_frame_cell(frame, bad.column, bad.row, bad.value);
     }
-    write_newline();
+    if (sink_ != nullptr && buffer.size() >= kSinkChunk) flush_to_sink();
   }
 }
 
 void Encoder::append_date_text(double days) {
-  char text[24];
+  char text[kNumberTextSize];
   std::size_t size = date_text(days, text);
   if (size == 0) {
     encode_null();
@@ -578,25 +423,13 @@ void Encoder::append_date_text(double days) {
 }
 
 void Encoder::append_posixct_text(double seconds) {
-  char text[32];
+  char text[kNumberTextSize];
   std::size_t size = posixct_text(seconds, text);
   if (size == 0) {
     encode_null();
   } else {
     buffer.append(text, size);
   }
-}
-
-std::string Encoder::format_date(double x) {
-  char text[24];
-  std::size_t size = date_text(x, text);
-  return size == 0 ? std::string("null") : std::string(text, size);
-}
-
-std::string Encoder::format_posixct(double x) {
-  char text[32];
-  std::size_t size = posixct_text(x, text);
-  return size == 0 ? std::string("null") : std::string(text, size);
 }
 
 // Classed vectors indent their items by the depth, unlike plain vectors.

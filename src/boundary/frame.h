@@ -3,10 +3,18 @@
 // calls (through unwind_protect); run_routine holds only trivially
 // destructible locals, so by the time it raises an R error or continues an R
 // jump, every C++ object of the body has been destroyed.
+//
+// Errors reach R as classed conditions, so that callers can catch them
+// apart: every one is a "wrenfold_error"; below it "wrenfold_parse_error"
+// (with the fields line, column and file), "wrenfold_encode_error" (with
+// `where`), "wrenfold_argument_error" and "wrenfold_callback_error" (whose
+// `parent` is the condition the callback raised).
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +37,25 @@ class ArgumentError : public PlainError {
   using PlainError::PlainError;
 };
 
+// The user's callback failed; `parent` is its condition. The error adopts
+// a value already kept with R_PreserveObject (copies share it) and releases
+// it when the last copy goes, unless the routine frame took it first.
+class CallbackError : public ParseError {
+ public:
+  CallbackError(const std::string& message, const std::string& file, SEXP preserved_parent);
+  // Gives the preserved condition to the caller, who must release it.
+  SEXP take_parent() const noexcept;
+
+ private:
+  struct Held {
+    SEXP value;
+    ~Held() {
+      if (value != nullptr) R_ReleaseObject(value);
+    }
+  };
+  std::shared_ptr<Held> parent_;
+};
+
 // How a routine reports exceptions: ParseError by its formatted message (when
 // caught separately), anything else as `prefix` followed by what().
 struct ErrorStyle {
@@ -37,38 +64,63 @@ struct ErrorStyle {
 };
 
 namespace detail {
+
 // R truncates longer messages itself.
 constexpr std::size_t kMessageSize = 8192;
-void copy_message(char* buffer, const char* prefix, const char* text);
-// The formatted message, or the bare one should building it fail.
-void copy_formatted(char* buffer, const ParseError& error) noexcept;
+constexpr std::size_t kFileSize = 4096;
+
+enum class ErrorClass { Plain, Parse, Encode, Argument, Callback };
+
+// What a caught exception leaves for the frame to raise: plain data only.
+struct Raised {
+  ErrorClass kind;
+  char message[kMessageSize];
+  char file[kFileSize];
+  char where[kFileSize];
+  std::uint64_t line;
+  std::uint64_t column;
+  SEXP parent;  // preserved; released once the condition holds it
+};
+
+void copy_message(char* buffer, std::size_t size, const char* prefix, const char* text);
+void note_parse_error(Raised& raised, const ParseError& error, const ErrorStyle& style) noexcept;
+// Raises the condition; never returns.
+[[noreturn]] void raise_condition(Raised& raised);
+
 }  // namespace detail
 
 template <typename Body>
 SEXP run_routine(const ErrorStyle& style, Body&& body) {
-  char message[detail::kMessageSize];
+  detail::Raised raised;
+  raised.kind = detail::ErrorClass::Plain;
+  raised.message[0] = '\0';
+  raised.file[0] = '\0';
+  raised.where[0] = '\0';
+  raised.line = 0;
+  raised.column = 0;
+  raised.parent = nullptr;
   enum { kDone, kUnwind, kError } outcome = kDone;
   SEXP result = R_NilValue;
   try {
     result = body();
   } catch (const UnwindException&) {
     outcome = kUnwind;
+  } catch (const ArgumentError& e) {
+    raised.kind = detail::ErrorClass::Argument;
+    detail::copy_message(raised.message, sizeof raised.message, "", e.what());
+    outcome = kError;
   } catch (const PlainError& e) {
-    detail::copy_message(message, "", e.what());
+    detail::copy_message(raised.message, sizeof raised.message, "", e.what());
     outcome = kError;
   } catch (const ParseError& e) {
-    if (style.parse_error_separately) {
-      detail::copy_formatted(message, e);
-    } else {
-      detail::copy_message(message, style.prefix, e.what());
-    }
+    detail::note_parse_error(raised, e, style);
     outcome = kError;
   } catch (const std::exception& e) {
-    detail::copy_message(message, style.prefix, e.what());
+    detail::copy_message(raised.message, sizeof raised.message, style.prefix, e.what());
     outcome = kError;
   }
   if (outcome == kUnwind) R_ContinueUnwind(unwind_token());
-  if (outcome == kError) Rf_error("%s", message);
+  if (outcome == kError) detail::raise_condition(raised);
   return result;
 }
 

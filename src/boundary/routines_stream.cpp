@@ -54,7 +54,7 @@ void init_stream_writer_tag() {
 }  // namespace wrenfold
 
 extern "C" SEXP C_stream_rows(SEXP path, SEXP key, SEXP callback, SEXP batch_size, SEXP strict,
-                              SEXP allow_comments, SEXP allow_duplicate_keys, SEXP collect_warnings,
+                              SEXP allow_comments, SEXP /*allow_duplicate_keys*/, SEXP collect_warnings,
                               SEXP col_types, SEXP ragged_rows, SEXP n_mismatch, SEXP max_extra_cols) {
   static const ErrorStyle style{"Error streaming TOON: ", true};
   return run_routine(style, [&] {
@@ -67,11 +67,11 @@ extern "C" SEXP C_stream_rows(SEXP path, SEXP key, SEXP callback, SEXP batch_siz
     }
     StreamOptions options;
     options.batch_size = static_cast<std::uint64_t>(batch);
-    fill_table_options(options, TableArgs{key, strict, allow_comments, allow_duplicate_keys, collect_warnings,
+    fill_table_options(options, TableArgs{key, strict, allow_comments, collect_warnings,
                                           col_types, ragged_rows, n_mismatch, max_extra_cols});
     RowStreamer streamer(string_arg(path, "path"), options);
     stream_rows(streamer, callback);
-    raise_warnings(streamer.warnings, R_NilValue);
+    raise_warnings(streamer.table.warnings, R_NilValue);
     return R_NilValue;
   });
 }

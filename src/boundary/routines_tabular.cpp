@@ -34,11 +34,11 @@ SEXP read_frame(TabularParser& parser, Read&& read) {
 }  // namespace
 
 extern "C" SEXP C_read_toon_df(SEXP path, SEXP key, SEXP strict, SEXP allow_comments,
-                               SEXP allow_duplicate_keys, SEXP collect_warnings, SEXP col_types,
+                               SEXP /*allow_duplicate_keys*/, SEXP collect_warnings, SEXP col_types,
                                SEXP ragged_rows, SEXP n_mismatch, SEXP max_extra_cols) {
   static const ErrorStyle style{"Error reading tabular TOON: ", true};
   return run_routine(style, [&] {
-    TabularParser parser(table_options({key, strict, allow_comments, allow_duplicate_keys, collect_warnings,
+    TabularParser parser(table_options({key, strict, allow_comments, collect_warnings,
                                         col_types, ragged_rows, n_mismatch, max_extra_cols}));
     std::string file = string_arg(path, "path");
     return read_frame(parser, [&] { parser.read_file(file); });
@@ -46,11 +46,11 @@ extern "C" SEXP C_read_toon_df(SEXP path, SEXP key, SEXP strict, SEXP allow_comm
 }
 
 extern "C" SEXP C_from_toon_df(SEXP text, SEXP key, SEXP strict, SEXP allow_comments,
-                               SEXP allow_duplicate_keys, SEXP collect_warnings, SEXP col_types,
+                               SEXP /*allow_duplicate_keys*/, SEXP collect_warnings, SEXP col_types,
                                SEXP ragged_rows, SEXP n_mismatch, SEXP max_extra_cols) {
   static const ErrorStyle style{"Error parsing tabular TOON: ", true};
   return run_routine(style, [&] {
-    TabularParser parser(table_options({key, strict, allow_comments, allow_duplicate_keys, collect_warnings,
+    TabularParser parser(table_options({key, strict, allow_comments, collect_warnings,
                                         col_types, ragged_rows, n_mismatch, max_extra_cols}));
     DocumentBytes bytes = document_arg(text, "text");
     return read_frame(parser, [&] { parser.read_string(bytes.data, bytes.size); });

@@ -7,6 +7,7 @@
 #include "boundary/stream_rows_r.h"
 
 #include "boundary/columns_r.h"
+#include "boundary/frame.h"
 #include "boundary/unwind.h"
 
 namespace wrenfold {
@@ -15,38 +16,46 @@ namespace {
 
 // Hands the current batch to the callback and starts a fresh, untyped one.
 void deliver(RowStreamer& streamer, SEXP callback) {
-  check_frame(streamer.columns, streamer.batch_rows);
-  const bool failed = unwind_protect([&] {
-    SEXP frame = PROTECT(make_dataframe(streamer.columns, streamer.batch_rows));
+  streamer.complete_batch();
+  TabularParser& table = streamer.table;
+  check_frame(table.columns, table.batch_rows);
+  // tryCatch({ callback(frame); NULL }, error = identity): the callback's
+  // error comes back as its condition, unprinted, and becomes the parent of
+  // the stream's own error; interrupts pass through to R's handling.
+  const SEXP failure = unwind_protect([&] {
+    SEXP frame = PROTECT(make_dataframe(table.columns, table.batch_rows));
     SEXP call = PROTECT(Rf_lang2(callback, frame));
-    int error = 0;
-    // The callback's own error stops here; only the fact that it failed
-    // goes on, as a ParseError below.
-    R_tryEval(call, R_GlobalEnv, &error);
-    UNPROTECT(2);
-    return error != 0;
+    SEXP block = PROTECT(Rf_lang3(Rf_install("{"), call, R_NilValue));
+    SEXP handler = PROTECT(Rf_findFun(Rf_install("identity"), R_BaseNamespace));
+    SEXP guarded = PROTECT(Rf_lang3(Rf_install("tryCatch"), block, handler));
+    SET_TAG(CDDR(guarded), Rf_install("error"));
+    SEXP outcome = PROTECT(Rf_eval(guarded, R_BaseNamespace));
+    if (outcome != R_NilValue) R_PreserveObject(outcome);
+    UNPROTECT(6);
+    return outcome == R_NilValue ? static_cast<SEXP>(nullptr) : outcome;
   });
-  if (failed) throw ParseError("Callback error during streaming", 0, 0, "", streamer.path);
-  streamer.make_columns(false);
+  if (failure != nullptr) throw CallbackError("Callback error during streaming", streamer.path, failure);
+  table.make_columns(false);
 }
 
 }  // namespace
 
 void stream_rows(RowStreamer& streamer, SEXP callback) {
-  streamer.store = r_vector_store();
+  TabularParser& table = streamer.table;
+  table.store = r_vector_store();
   if (!streamer.find_tabular_header()) {
     throw ParseError("No tabular array found", 0, 0, "", streamer.path);
   }
   streamer.make_columns(true);
   std::uint64_t since_check = 0;
   while (streamer.next_row()) {
-    if (streamer.batch_rows >= streamer.options.batch_size) deliver(streamer, callback);
+    if (table.batch_rows >= streamer.options.batch_size) deliver(streamer, callback);
     if (++since_check >= RowStreamer::kInterruptInterval) {
       since_check = 0;
       check_interrupt();
     }
   }
-  if (streamer.batch_rows > 0) deliver(streamer, callback);
+  if (table.batch_rows > 0) deliver(streamer, callback);
   streamer.finish();
 }
 

@@ -1,87 +1,26 @@
-// The R side of the stream writer: reading the columns of a batch. R may
-// materialise an ALTREP column when its data is asked for, so the data
-// pointers are taken inside one unwind_protect per batch; the rows are then
-// formatted from plain memory.
+// The R side of the stream writer: matching a batch's columns to the fields
+// and laying them out for the row writer. Data pointers are taken once per
+// batch through the unwind helper (an ALTREP column may materialise); the
+// rows are then formatted from plain memory, a piece at a time.
 
-#include <cerrno>
-#include <cstdio>
+#include "boundary/stream_writer_r.h"
+
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "boundary/stream_writer_r.h"
-
+#include "boundary/frame_columns.h"
+#include "boundary/r_data.h"
 #include "boundary/unwind.h"
 
 namespace wrenfold {
 
 namespace {
 
-struct ColumnData {
-  int type;
-  R_xlen_t length;
-  const void* data;
-};
-
-std::vector<ColumnData> columns_of(SEXP df, R_xlen_t& rows) {
-  const R_xlen_t ncol = Rf_xlength(df);
-  std::vector<ColumnData> out(static_cast<std::size_t>(ncol));
-  rows = unwind_protect([&] {
-    for (R_xlen_t j = 0; j < ncol; ++j) {
-      SEXP column = VECTOR_ELT(df, j);
-      ColumnData& c = out[static_cast<std::size_t>(j)];
-      c.type = TYPEOF(column);
-      c.length = Rf_xlength(column);
-      switch (c.type) {
-        case LGLSXP: c.data = LOGICAL_RO(column); break;
-        case INTSXP: c.data = INTEGER_RO(column); break;
-        case REALSXP: c.data = REAL_RO(column); break;
-        case STRSXP: c.data = STRING_PTR_RO(column); break;
-        default: c.data = nullptr; break;
-      }
-    }
-    return ncol > 0 ? out[0].length : R_xlen_t(0);
-  });
-  return out;
-}
-
-void append_cell(std::string& line, const ColumnData& c, R_xlen_t row) {
-  // A column shorter than the first has no cell here.
-  if (row < 0 || row >= c.length || c.data == nullptr) {
-    line.append("null");
-    return;
-  }
-  switch (c.type) {
-    case LGLSXP: StreamWriter::append_logical_cell(line, static_cast<const int*>(c.data)[row]); break;
-    // Factors are integers: their codes are written, not their levels.
-    case INTSXP: StreamWriter::append_integer_cell(line, static_cast<const int*>(c.data)[row]); break;
-    case REALSXP: StreamWriter::append_double_cell(line, static_cast<const double*>(c.data)[row]); break;
-    case STRSXP: {
-      SEXP text = static_cast<const SEXP*>(c.data)[row];
-      if (text == NA_STRING) {
-        line.append("null");
-      } else {
-        StreamWriter::append_string_cell(line, std::string_view(R_CHAR(text), static_cast<std::size_t>(LENGTH(text))));
-      }
-      break;
-    }
-    default: line.append("null"); break;
-  }
-}
-
 // Rf_type2char warns for a type it does not know, and a warning may jump.
 const char* type_name(SEXP x) {
   return unwind_protect([&] { return Rf_type2char(TYPEOF(x)); });
-}
-
-// One row line from the columns of a batch.
-void write_row_of(StreamWriter& writer, const std::vector<ColumnData>& columns, R_xlen_t row) {
-  writer.start_row();
-  for (std::size_t j = 0; j < columns.size(); ++j) {
-    if (j > 0) writer.line.append(", ");
-    append_cell(writer.line, columns[j], row);
-  }
-  writer.finish_row();
 }
 
 [[noreturn]] void not_a_batch(SEXP df) {
@@ -89,15 +28,87 @@ void write_row_of(StreamWriter& writer, const std::vector<ColumnData>& columns, 
                               type_name(df));
 }
 
+void append_quoted(std::string& out, std::string_view name) {
+  out += '"';
+  out.append(name.data(), name.size());
+  out += '"';
+}
+
+// The batch's column for each field, in field order: by name, each field
+// taking the first unused column of its name, or by position for a batch
+// without names. Anything missing or left over is an error naming the
+// columns, found before a byte of the batch is written.
+std::vector<R_xlen_t> match_fields(const StreamWriter& writer, SEXP df) {
+  const R_xlen_t ncol = Rf_xlength(df);
+  const std::size_t nfields = writer.fields.size();
+  SEXP names = Rf_getAttrib(df, R_NamesSymbol);
+  std::vector<R_xlen_t> order;
+  if (TYPEOF(names) != STRSXP || Rf_xlength(names) != ncol) {
+    if (static_cast<std::size_t>(ncol) != nfields) {
+      throw std::invalid_argument("a batch without column names must have " + std::to_string(nfields) +
+                                  " columns, one per field, not " + std::to_string(ncol));
+    }
+    for (R_xlen_t j = 0; j < ncol; ++j) order.push_back(j);
+    return order;
+  }
+  std::vector<std::string> batch_names;
+  batch_names.reserve(static_cast<std::size_t>(ncol));
+  const SEXP* data = string_data(names);
+  for (R_xlen_t j = 0; j < ncol; ++j) {
+    if (data[j] == NA_STRING) {
+      batch_names.emplace_back();
+    } else {
+      with_utf8(data[j], [&](std::string_view name) { batch_names.emplace_back(name); });
+    }
+  }
+  std::vector<bool> used(batch_names.size(), false);
+  std::string missing;
+  for (const std::string& field : writer.fields) {
+    R_xlen_t found = -1;
+    for (std::size_t j = 0; j < batch_names.size(); ++j) {
+      if (!used[j] && batch_names[j] == field) {
+        found = static_cast<R_xlen_t>(j);
+        used[j] = true;
+        break;
+      }
+    }
+    if (found < 0) {
+      if (!missing.empty()) missing += ", ";
+      append_quoted(missing, field);
+    }
+    order.push_back(found);
+  }
+  std::string extra;
+  for (std::size_t j = 0; j < batch_names.size(); ++j) {
+    if (used[j]) continue;
+    if (!extra.empty()) extra += ", ";
+    append_quoted(extra, batch_names[j]);
+  }
+  if (!missing.empty() || !extra.empty()) {
+    std::string message = "the batch's columns do not match the writer's fields:";
+    if (!missing.empty()) message += " missing " + missing + ";";
+    if (!extra.empty()) message += " not among the fields " + extra + ";";
+    message.pop_back();
+    throw std::invalid_argument(message);
+  }
+  return order;
+}
+
 }  // namespace
 
 void write_batch(StreamWriter& writer, SEXP df) {
   if (writer.closed) throw std::logic_error("write_batch: the writer is closed");
   if (TYPEOF(df) != VECSXP) not_a_batch(df);
+  FrameColumns frame(df, match_fields(writer, df));
   writer.write_header();
-  R_xlen_t rows = 0;
-  const std::vector<ColumnData> columns = columns_of(df, rows);
-  for (R_xlen_t i = 0; i < rows; ++i) write_row_of(writer, columns, i);
+  // Pieces of rows, so that the text of a large batch is never held at once.
+  constexpr std::size_t kPiece = 4096;
+  const std::size_t rows = frame.rows();
+  for (std::size_t begin = 0; begin < rows; begin += kPiece) {
+    const std::size_t stop = std::min(rows, begin + kPiece);
+    frame.load_texts(begin, stop);
+    writer.write_rows(frame.cells(), begin, stop);
+  }
   writer.flush();
 }
 

@@ -31,4 +31,15 @@ std::vector<std::pair<std::string, ColType>> col_types_arg(SEXP x) {
   return out;
 }
 
+void fill_table_options(TabularParseOptions& options, const TableArgs& args) {
+  options.strict = flag_arg(args.strict);
+  options.allow_comments = flag_arg(args.allow_comments);
+  options.collect_warnings = flag_arg(args.collect_warnings);
+  options.key = optional_string_arg(args.key, "key");
+  options.ragged_rows = ragged_rows_policy(string_arg(args.ragged_rows, "ragged_rows"));
+  options.n_mismatch = count_mismatch_policy(string_arg(args.n_mismatch, "n_mismatch"));
+  options.max_extra_cols = max_extra_cols_arg(args.max_extra_cols);
+  options.col_types = col_types_arg(args.col_types);
+}
+
 }  // namespace wrenfold

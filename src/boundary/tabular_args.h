@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "boundary/args.h"
-#include "tabular/col_builder.h"
+#include "tabular/tabular_parser.h"
 
 namespace wrenfold {
 
@@ -20,22 +20,12 @@ std::uint64_t max_extra_cols_arg(SEXP x);
 std::vector<std::pair<std::string, ColType>> col_types_arg(SEXP x);
 
 struct TableArgs {
-  SEXP key, strict, allow_comments, allow_duplicate_keys, collect_warnings, col_types, ragged_rows,
-      n_mismatch, max_extra_cols;
+  SEXP key, strict, allow_comments, collect_warnings, col_types, ragged_rows, n_mismatch, max_extra_cols;
 };
 
 // TabularParseOptions and StreamOptions carry the same fields for these.
-template <typename Options>
-void fill_table_options(Options& options, const TableArgs& args) {
-  options.strict = flag_arg(args.strict);
-  options.allow_comments = flag_arg(args.allow_comments);
-  options.allow_duplicate_keys = flag_arg(args.allow_duplicate_keys);
-  options.collect_warnings = flag_arg(args.collect_warnings);
-  options.key = optional_string_arg(args.key, "key");
-  options.ragged_rows = string_arg(args.ragged_rows, "ragged_rows");
-  options.n_mismatch = string_arg(args.n_mismatch, "n_mismatch");
-  options.max_extra_cols = max_extra_cols_arg(args.max_extra_cols);
-  options.col_types = col_types_arg(args.col_types);
-}
+// The duplicate-key flag is accepted for symmetry with the general readers
+// and not read: a table has no keys to repeat.
+void fill_table_options(TabularParseOptions& options, const TableArgs& args);
 
 }  // namespace wrenfold

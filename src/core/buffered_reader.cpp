@@ -45,6 +45,9 @@ bool BufferedReader::next_line(std::string_view& line, std::uint64_t& number) {
   bool got = memory_mode_ ? next_memory_line(line) : next_file_line(line);
   if (!got) return false;
   number = ++line_number_;
+  // A UTF-8 byte-order mark says nothing about the document: editors on some
+  // systems put one in front of the first line.
+  if (number == 1 && line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.remove_prefix(3);
   return true;
 }
 

@@ -28,8 +28,9 @@ class BufferedReader {
   BufferedReader(const BufferedReader&) = delete;
   BufferedReader& operator=(const BufferedReader&) = delete;
 
-  // The next line without its terminator; false at the end of input. Throws
-  // ParseError when reading the file fails part way.
+  // The next line without its terminator (and, on the first line, without a
+  // UTF-8 byte-order mark); false at the end of input. Throws ParseError when
+  // reading the file fails part way.
   bool next_line(std::string_view& line, std::uint64_t& number);
   // Refills the file buffer; false when no unread byte is left.
   bool fill_buffer();

@@ -17,13 +17,31 @@ class ParseError : public std::runtime_error {
              std::string snippet, std::string file);
 
   // The text R shows: the message, then the file, location and snippet lines
-  // that apply. Line 0 means "no line"; the column is shown only with a line.
-  std::string formatted_message() const;
+  // that apply. Line 0 means "no line"; the column is shown only with a line,
+  // and a caret under the snippet only when `caret` says where.
+  virtual std::string formatted_message() const;
 
   std::uint64_t line;
   std::uint64_t column;
+  // A printable excerpt of the line: control and invalid bytes escaped, long
+  // lines cut to a window around the column.
   std::string snippet;
   std::string file;
+  // The 1-based character position of the column within the snippet; 0 for
+  // no caret.
+  std::uint64_t caret = 0;
+};
+
+// An error found while writing a value: `where` says which one ("$a$b[2]",
+// "column \"x\", row 3"). Its formatted message adds a location line.
+class EncodeError : public ParseError {
+ public:
+  EncodeError(const std::string& message, std::string where);
+  const std::string& where() const { return where_; }
+  std::string formatted_message() const override;
+
+ private:
+  std::string where_;
 };
 
 // The 1-based column of byte `offset` of `line`, counting UTF-8 characters
@@ -31,7 +49,7 @@ class ParseError : public std::runtime_error {
 std::uint64_t column_of(std::string_view line, std::size_t offset);
 
 // An error at byte `offset` of `line`, the line numbered `number` in `file`
-// (empty for text held in memory): the position and a snippet of the line
+// (empty for text held in memory): the position, the snippet and its caret
 // are filled in here, so that no throw site computes them itself.
 ParseError error_at(const std::string& message, std::string_view line, std::uint64_t number,
                     std::size_t offset, const std::string& file);

@@ -84,15 +84,4 @@ bool WriteBuffer::write_to(std::FILE* out) const {
   return std::fwrite(data_, 1, size_, out) == size_;
 }
 
-bool WriteBuffer::write_to_file(const std::string& path) const {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  bool ok = write_to(out);
-  // A full disk often shows only at the flush or the close.
-  if (std::fflush(out) != 0) ok = false;
-  if (std::ferror(out)) ok = false;
-  if (std::fclose(out) != 0) ok = false;
-  return ok;
-}
-
 }  // namespace wrenfold

@@ -39,16 +39,16 @@ class WriteBuffer {
   void append_escaped_string(std::string_view text);
 
   std::string_view view() const { return std::string_view(data_, size_); }
-  std::string str() const { return std::string(data_, size_); }
   void clear() { size_ = 0; }
+  // Drops what was written after the first `size` bytes.
+  void truncate(std::size_t size) {
+    if (size < size_) size_ = size;
+  }
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
 
-  // Creates or truncates `path` and writes every byte, without newline
-  // translation. False when the file cannot be opened or any write, flush or
-  // close fails; nothing is reported.
-  bool write_to_file(const std::string& path) const;
-  // The same onto an open stream; true when every byte was accepted.
+  // Every byte onto an open stream, without newline translation; true when
+  // all were accepted.
   bool write_to(std::FILE* out) const;
 
  private:

@@ -1,9 +1,7 @@
 // Line classification and array headers: every line is cut into its kind,
 // indentation, key, value or header before anything is built from it.
 
-#include <charconv>
-#include <system_error>
-
+#include "parser/array_header.h"
 #include "parser/parser.h"
 #include "core/text.h"
 
@@ -12,7 +10,8 @@ namespace wrenfold {
 LineInfo Parser::classify_line(std::string_view line, std::uint64_t line_number) const {
   LineInfo info;
   info.line_number = line_number;
-  info.indent = count_indent(line);
+  info.line = line;
+  info.indent = count_indent(line, line_number);
   info.content = line.substr(static_cast<std::size_t>(info.indent));
   if (info.content.empty()) {
     info.kind = LineKind::Blank;
@@ -63,32 +62,11 @@ LineInfo Parser::classify_line(std::string_view line, std::uint64_t line_number)
 }
 
 TabularHeader Parser::parse_array_header(std::string_view text) {
+  ArrayHeader read = read_array_header(text);
   TabularHeader header;
-  if (text.size() < 2 || text[0] != '[') return header;
-
-  std::size_t pos = 1;
-  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
-  if (pos > 1) {
-    std::uint64_t count = 0;
-    auto [ptr, ec] = std::from_chars(text.data() + 1, text.data() + pos, count);
-    // A count too large for 64 bits is no declared count at all.
-    if (ec == std::errc{} && ptr == text.data() + pos) header.declared_count = count;
-  }
-  if (pos == text.size()) return header;
-  if (text[pos] != ']' || pos + 1 >= text.size() || text[pos + 1] != '{') return header;
-  header.is_tabular = true;
-
-  std::size_t open = pos + 1;
-  std::size_t close = text.find('}', open + 1);
-  if (close == std::string_view::npos) return header;
-  std::string_view list = text.substr(open + 1, close - open - 1);
-  while (true) {
-    std::size_t comma = list.find(',');
-    std::string_view piece = trim(list.substr(0, comma));
-    if (!piece.empty()) header.fields.emplace_back(piece);
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
+  header.declared_count = read.declared_count;
+  header.is_tabular = read.is_tabular;
+  header.fields = std::move(read.fields);
   return header;
 }
 

@@ -31,6 +31,9 @@ struct TabularHeader {
 
 struct LineInfo {
   LineKind kind = LineKind::Blank;
+  // The whole line as read (the other views point into it): errors give
+  // their column and snippet from it.
+  std::string_view line;
   std::uint64_t indent = 0;
   // After the indentation, before any trailing comment is cut: tabular rows
   // are split from this.

@@ -94,8 +94,8 @@ class KeyTable {
 
 }  // namespace
 
-Parser::DepthGuard::DepthGuard(Parser& parser, std::uint64_t line) : parser_(parser) {
-  if (parser_.depth_ >= kMaxDepth) parser_.error("Maximum nesting depth exceeded", line, 0);
+Parser::DepthGuard::DepthGuard(Parser& parser, const LineInfo& line) : parser_(parser) {
+  if (parser_.depth_ >= kMaxDepth) parser_.error("Maximum nesting depth exceeded", line, line.content);
   ++parser_.depth_;
 }
 
@@ -155,12 +155,12 @@ std::shared_ptr<Node> Parser::parse_value(BufferedReader& reader, std::int32_t p
   switch (line.kind) {
     case LineKind::Value: {
       std::shared_ptr<Node> value = parse_primitive(line.value);
-      if (!value) error("Invalid value: " + std::string(line.value), line.line_number, 0);
+      if (!value) error("Invalid value: " + std::string(line.value), line, line.value);
       return value;
     }
     case LineKind::ArrayHeader:
     case LineKind::TableHeader: {
-      DepthGuard guard(*this, line.line_number);
+      DepthGuard guard(*this, line);
       return parse_array(reader, parent_indent, line.header);
     }
     case LineKind::KeyValue:
@@ -178,7 +178,7 @@ std::shared_ptr<Node> Parser::parse_value(BufferedReader& reader, std::int32_t p
 
 std::shared_ptr<Node> Parser::parse_list(BufferedReader& reader, std::int32_t /*parent_indent*/,
                                          const LineInfo& first) {
-  DepthGuard guard(*this, first.line_number);
+  DepthGuard guard(*this, first);
   std::shared_ptr<Node> array = Node::make_array();
   const std::uint64_t indent = first.indent;
   array->array_items.push_back(parse_item(reader, first));
@@ -209,7 +209,7 @@ std::shared_ptr<Node> Parser::parse_object(BufferedReader& reader, std::int32_t 
                                            std::string_view /*first_key*/) {
   // The first key line waits in pending_; its key is also first_key.
   LineInfo line = std::move(pending_);
-  DepthGuard guard(*this, line.line_number);
+  DepthGuard guard(*this, line);
   std::shared_ptr<Node> object = Node::make_object();
   KeyTable keys(*object);
   // Keys in the order they first repeated, for the warning.
@@ -223,7 +223,7 @@ std::shared_ptr<Node> Parser::parse_object(BufferedReader& reader, std::int32_t 
     std::uint64_t seen = 1;
     std::size_t earlier = keys.find(key);
     if (earlier != KeyTable::npos) {
-      if (!options_.allow_duplicate_keys) error("Duplicate key: " + key, line.line_number, 0);
+      if (!options_.allow_duplicate_keys) error("Duplicate key: " + key, line, line.key);
       seen = keys.retire(earlier, key);
       if (seen == 2 && options_.collect_warnings) repeated.push_back(key);
     }
@@ -237,7 +237,7 @@ std::shared_ptr<Node> Parser::parse_object(BufferedReader& reader, std::int32_t 
         if (line.value[0] == '[') {
           TabularHeader header = parse_array_header(line.value);
           if (header.declared_count != 0 || header.is_tabular) {
-            DepthGuard inner(*this, line.line_number);
+            DepthGuard inner(*this, line);
             value = parse_array(reader, as_indent(line.indent), header);
           }
         }

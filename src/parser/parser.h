@@ -52,13 +52,15 @@ class Parser {
   static std::vector<std::string_view> parse_tabular_row(std::string_view text, char delimiter);
 
   // Lexical rules. White space is exactly space, tab, LF, VT, FF and CR.
-  [[noreturn]] void error(const std::string& message, std::uint64_t line,
-                          std::uint64_t column) const;
+  // Throws a ParseError at `where` (a view into `at`'s line), with the
+  // line's number, the column, a snippet and the parser's file.
+  [[noreturn]] void error(const std::string& message, const LineInfo& at, std::string_view where) const;
   static std::string_view trim(std::string_view text);
   static std::string_view trim_trailing(std::string_view text);
   static bool is_comment_line(std::string_view text);
   void strip_trailing_comment(std::string_view& text) const;
-  std::uint64_t count_indent(std::string_view text) const;
+  // The indentation of line `number`; a tab in it is an error when strict.
+  std::uint64_t count_indent(std::string_view text, std::uint64_t number) const;
   static bool parse_null(std::string_view text);
   static std::optional<bool> parse_bool(std::string_view text);
   static std::optional<std::int64_t> parse_integer(std::string_view text);
@@ -78,7 +80,7 @@ class Parser {
   // Counts one level of container nesting for its lifetime.
   class DepthGuard {
    public:
-    DepthGuard(Parser& parser, std::uint64_t line);
+    DepthGuard(Parser& parser, const LineInfo& line);
     ~DepthGuard() { --parser_.depth_; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;

@@ -1,21 +1,19 @@
 #pragma once
-// RowStreamer reads the tabular array of a file in batches and hands each
-// batch to an R function as a data frame, so the whole array is never held
-// at once: memory stays near one batch. It applies the tabular reader's
-// header, row and cell rules (shared code), skips invalid header candidates
-// and never fails on tabs. The file is opened by the constructor and closed
-// by the destructor, which also runs when R unwinds through the boundary's
-// stream_rows(), the loop that hands the batches to R.
+// RowStreamer reads the tabular array of a file in batches, so that the
+// whole array is never held at once: memory stays near one batch. It is the
+// tabular reader driven batch by batch (the same header, row and cell rules),
+// except that invalid header candidates are passed over, tabs in indentation
+// are never an error, and column types are inferred afresh for every batch.
+// The file is opened by the constructor and closed by the destructor, which
+// also runs when R unwinds through the boundary's loop that hands the
+// batches to R.
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "core/buffered_reader.h"
-#include "core/parse_error.h"
 #include "streaming/stream_options.h"
-#include "tabular/col_builder.h"
+#include "tabular/tabular_parser.h"
 
 namespace wrenfold {
 
@@ -26,38 +24,22 @@ class RowStreamer {
 
   RowStreamer(const std::string& path, const StreamOptions& options);
 
-  // The steps of a stream.
-  bool find_tabular_header();
-  bool parse_header(std::string_view text);
+  bool find_tabular_header() { return table.find_header(); }
   // One builder per field name, `col_types` applied when asked (first batch).
-  void make_columns(bool apply_col_types);
+  void make_columns(bool apply_col_types) { table.make_columns(apply_col_types); }
   // Reads lines until one row is stored in the current batch; false at the
-  // end of input.
-  bool next_row();
+  // end of the table.
+  bool next_row() { return table.next_row(); }
+  // The batch is complete: cells stored before their column became
+  // character get their texts back.
+  void complete_batch() { table.restore_batch_texts(); }
   // After the last batch: the count check and the warnings.
-  void finish();
+  void finish() { table.finish(); }
 
   std::string path;
   StreamOptions options;
   BufferedReader reader;
-  std::vector<Warning> warnings;
-  std::vector<std::string> field_names;
-  std::uint64_t declared_count = 0;
-  std::uint64_t total_rows = 0;
-  char delimiter = ',';
-  std::vector<ColBuilder> columns;
-  std::uint64_t batch_rows = 0;
-  std::uint64_t min_fields = UINT64_MAX;
-  std::uint64_t max_fields = 0;
-  std::uint64_t extra_cols_added = 0;
-  // Where numeric columns keep their values (R vectors, when streaming to R).
-  VectorStore* store = nullptr;
-
- private:
-  bool scan_for_header();
-
-  bool ragged_error_;
-  std::vector<std::string_view> fields_;  // reused for every row
+  TabularParser table;
 };
 
 }  // namespace wrenfold

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <climits>
-#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -12,7 +10,7 @@
 namespace wrenfold {
 
 StreamWriter::StreamWriter(const std::string& path_, const std::vector<std::string>& fields_, int indent_)
-    : path(path_), fields(fields_), indent(indent_) {
+    : path(path_), fields(fields_), indent(indent_), buffer_(1u << 16) {
   // Binary mode: line feeds stay single bytes. Read and write, so that the
   // count can be patched on this very stream.
   out = std::fopen(path.c_str(), "w+b");
@@ -33,76 +31,39 @@ void StreamWriter::write_failed(int error) const {
                            (error != 0 ? std::strerror(error) : "an earlier write failed"));
 }
 
+void StreamWriter::write_buffer() {
+  errno = 0;
+  const bool ok = buffer_.write_to(out);
+  buffer_.clear();
+  if (!ok) write_failed(errno);
+}
+
 void StreamWriter::write_header() {
   if (header_written) return;
-  line.assign("[000000000000]{");
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) line.push_back(',');
-    line.append(fields[i]);
-  }
-  line.append("}:\n");
+  buffer_.append(std::string_view("[000000000000]"));
+  std::vector<TextRef> names;
+  names.reserve(fields.size());
+  for (const std::string& f : fields) names.push_back(TextRef{f.data(), f.size()});
+  append_field_list(buffer_, names);
+  buffer_.append(std::string_view(":\n"));
   header_written = true;
-  if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) write_failed(errno);
+  write_buffer();
 }
 
-void StreamWriter::start_row() {
-  if (row_count >= kMaxRows) {
+void StreamWriter::write_rows(const std::vector<ColumnCells>& columns, std::size_t begin, std::size_t end) {
+  if (closed) throw std::logic_error("StreamWriter::write_rows: the writer is closed");
+  if (end > begin && kMaxRows - row_count < end - begin) {
     throw std::length_error("the row count field holds 12 digits: no more than 999999999999 rows");
   }
-  line.assign(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ');
-}
-
-void StreamWriter::finish_row() {
-  line.push_back('\n');
-  if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) write_failed(errno);
-  ++row_count;
-}
-
-void StreamWriter::append_logical_cell(std::string& text, int value) {
-  if (value == INT_MIN) {
-    text.append("null");
-  } else {
-    text.append(value != 0 ? "true" : "false");
-  }
-}
-
-void StreamWriter::append_integer_cell(std::string& text, int value) {
-  if (value == INT_MIN) {
-    text.append("null");
-    return;
-  }
-  char digits[16];
-  auto r = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, static_cast<std::size_t>(r.ptr - digits));
-}
-
-// What "%.17g" gives in the C locale, whatever LC_NUMERIC says; infinities
-// are written inf and -inf, R's NA and every NaN null.
-void StreamWriter::append_double_cell(std::string& text, double value) {
-  if (std::isnan(value)) {
-    text.append("null");
-    return;
-  }
-  char digits[32];
-  auto r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 17);
-  text.append(digits, static_cast<std::size_t>(r.ptr - digits));
-}
-
-// Five bytes get two-character escapes; every other byte, control bytes
-// included, is written as it is.
-void StreamWriter::append_string_cell(std::string& text, std::string_view value) {
-  text.push_back('"');
-  for (char c : value) {
-    switch (c) {
-      case '\t': text.append("\\t"); break;
-      case '\n': text.append("\\n"); break;
-      case '\r': text.append("\\r"); break;
-      case '"': text.append("\\\""); break;
-      case '\\': text.append("\\\\"); break;
-      default: text.push_back(c); break;
-    }
-  }
-  text.push_back('"');
+  RowStyle style;
+  style.indent = indent > 0 ? static_cast<std::size_t>(indent) : 0;
+  style.pretty = true;
+  style.strict = false;
+  style.infinity_as_text = true;
+  NonFiniteCell unused{0, 0, 0.0};
+  RowWriter(style).write_rows(columns, begin, end, buffer_, unused);
+  row_count += end - begin;
+  write_buffer();
 }
 
 void StreamWriter::flush() {
@@ -132,7 +93,7 @@ void StreamWriter::close() {
     error = errno != 0 ? errno : EIO;
     failed = true;
   }
-  // start_row keeps the count within the field's twelve digits.
+  // write_rows keeps the count within the field's twelve digits.
   if (!failed && header_written) {
     const std::string digits = count_field(row_count);
     if (std::fseek(file, 1, SEEK_SET) != 0 || std::fwrite(digits.data(), 1, 12, file) != 12 ||

@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "encoder/row_writer.h"
+#include "encoder/write_buffer.h"
+
 
 namespace wrenfold {
 
@@ -29,19 +32,17 @@ class StreamWriter {
   StreamWriter& operator=(const StreamWriter&) = delete;
 
   void write_header();
+  // Rows [begin, end) of `columns`, one per field in field order, as the
+  // one row writer of the package writes them (NA and NaN as null,
+  // infinities as inf and -inf: there is no strict mode here). Refuses rows
+  // the count field cannot hold; throws when writing fails.
+  void write_rows(const std::vector<ColumnCells>& columns, std::size_t begin, std::size_t end);
+  // Pushes what was written to the file; throws when the disk refused it.
+  void flush();
   // Flushes, patches the count and closes; throws (after marking the writer
   // closed) when any of that fails. Runs once.
   void close();
 
-  // The two halves of writing one row around its cells, which are appended
-  // to `line`: start_row refuses a row the count field cannot hold and
-  // writes the indentation; finish_row writes the line and counts it.
-  void start_row();
-  void finish_row();
-  static void append_logical_cell(std::string& out, int value);
-  static void append_integer_cell(std::string& out, int value);
-  static void append_double_cell(std::string& out, double value);
-  static void append_string_cell(std::string& out, std::string_view text);
   // The count as exactly 12 decimal digits, leading zeros included.
   static std::string count_field(std::uint64_t count);
 
@@ -52,13 +53,12 @@ class StreamWriter {
   std::uint64_t row_count = 0;
   bool header_written = false;
   bool closed = false;
-  std::string line;  // the row being formatted, reused
-
-  // Pushes what was written to the file; throws when the disk refused it.
-  void flush();
 
  private:
   [[noreturn]] void write_failed(int error) const;
+  void write_buffer();
+
+  WriteBuffer buffer_;
 };
 
 }  // namespace wrenfold

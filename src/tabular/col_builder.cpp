@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/primitive.h"
 #include "core/text.h"
-#include "tabular/row_rules.h"
 
 namespace wrenfold {
 
@@ -26,39 +26,6 @@ const double kNaDouble = [] {
   return value;
 }();
 
-constexpr std::int32_t kMaxInteger = 2147483647;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// An optional '-' and digits only, within -2147483647..2147483647, read in
-// one pass; leading zeros are allowed (007 is 7). Anything else, a value out
-// of range included, is left to the double form.
-bool integer_form(std::string_view t, std::int32_t& out) {
-  const bool negative = t[0] == '-';
-  std::size_t i = negative ? 1 : 0;
-  const std::size_t n = t.size();
-  if (i == n) return false;
-  std::uint64_t value = 0;
-  for (; i < n; ++i) {
-    const unsigned d = static_cast<unsigned char>(t[i]) - static_cast<unsigned>('0');
-    if (d > 9) return false;
-    value = value * 10 + d;
-    if (value > static_cast<std::uint64_t>(kMaxInteger)) return false;
-  }
-  out = negative ? -static_cast<std::int32_t>(value) : static_cast<std::int32_t>(value);
-  return true;
-}
-
-// Decimal digits with an optional point, an optional exponent, or the words
-// inf, infinity and nan in any case; a leading '+', hexadecimal and values
-// beyond the double range are not numbers. from_chars reads exactly this,
-// independently of the locale.
-bool double_form(std::string_view t, double& out) {
-  const char* end = t.data() + t.size();
-  auto result = std::from_chars(t.data(), end, out, std::chars_format::general);
-  return result.ec == std::errc{} && result.ptr == end;
-}
-
 }  // namespace
 
 ColType col_type_from_name(std::string_view name) {
@@ -66,30 +33,6 @@ ColType col_type_from_name(std::string_view name) {
   if (name == "integer") return ColType::Integer;
   if (name == "double") return ColType::Double;
   return ColType::Character;
-}
-
-Cell classify_cell(std::string_view text) {
-  std::string_view t = trim(text);
-  const std::size_t n = t.size();
-  if (n == 0) return Cell{Cell::Text, 0, 0.0, t};
-  const char c0 = t[0];
-  // The cheap exact forms first.
-  if (n == 4 && t == "null") return Cell{Cell::Null, 0, 0.0, t};
-  if (n == 4 && t == "true") return Cell{Cell::Bool, 1, 0.0, t};
-  if (n == 5 && t == "false") return Cell{Cell::Bool, 0, 0.0, t};
-  if (c0 == '"') {
-    if (n >= 2 && t[n - 1] == '"') return Cell{Cell::Quoted, 0, 0.0, t.substr(1, n - 2)};
-    return Cell{Cell::Text, 0, 0.0, t};
-  }
-  if (c0 == '-' || is_digit(c0)) {
-    std::int32_t value = 0;
-    if (integer_form(t, value)) return Cell{Cell::Integer, value, 0.0, t};
-  }
-  if (c0 == '-' || c0 == '.' || is_digit(c0) || c0 == 'i' || c0 == 'I' || c0 == 'n' || c0 == 'N') {
-    double value = 0.0;
-    if (double_form(t, value)) return Cell{Cell::Double, 0, value, t};
-  }
-  return Cell{Cell::Text, 0, 0.0, t};
 }
 
 void StringValues::push(std::string_view text) {
@@ -174,25 +117,26 @@ void ColBuilder::set_null(std::uint64_t row) {
 void ColBuilder::parse_and_store(std::uint64_t row, std::string_view text) {
   if (row < size) throw std::logic_error("ColBuilder::parse_and_store: rows are written in order");
   fill_to(row);
-  const Cell cell = classify_cell(text);
+  const Primitive cell = classify_primitive(text);
   switch (cell.kind) {
-    case Cell::Null:
+    case Primitive::Null:
       set_null(row);
       return;
-    case Cell::Bool:
+    case Primitive::Bool:
       store_bool(cell.int_value != 0);
       break;
-    case Cell::Quoted:
+    case Primitive::Quoted:
       promote_to(ColType::Character);
       string_values.push_unquoted(cell.text);
       break;
-    case Cell::Integer:
+    case Primitive::Integer:
       store_integer(cell.int_value, cell.text);
       break;
-    case Cell::Double:
+    case Primitive::Double:
       store_double(cell.double_value, cell.text);
       break;
-    case Cell::Text:
+    case Primitive::Empty:
+    case Primitive::Text:
       promote_to(ColType::Character);
       string_values.push(cell.text);
       break;
@@ -288,35 +232,20 @@ void ColBuilder::promote_to(ColType target) {
       break;
     }
     case ColType::Character: {
-      // Values stored so far are re-spelled: logicals as true/false, integers
-      // in decimal, doubles as the C format "%f" would in the C locale.
-      string_values.reserve(room);
-      char text[400];  // "%f" of the largest double needs 317 bytes
-      for (std::size_t i = 0; i < n; ++i) {
-        if (is_na(i)) {
-          string_values.push(std::string_view());
-          continue;
-        }
-        switch (col_type) {
-          case ColType::Unset:
-            string_values.push(std::string_view());
-            break;
-          case ColType::Logical:
-            string_values.push(logical_values[i] != 0 ? "true" : "false");
-            break;
-          case ColType::Integer: {
-            auto r = std::to_chars(text, text + sizeof text, integer_values[i]);
-            string_values.push(std::string_view(text, static_cast<std::size_t>(r.ptr - text)));
-            break;
-          }
-          case ColType::Double: {
-            auto r = std::to_chars(text, text + sizeof text, double_values[i], std::chars_format::fixed, 6);
-            string_values.push(std::string_view(text, static_cast<std::size_t>(r.ptr - text)));
-            break;
-          }
-          case ColType::Character:
-            break;
-        }
+      // The values stored so far are not turned back into text here: their
+      // texts as written come from the input (set_head_texts). Only a column
+      // of NA rows has nothing to look up.
+      bool any_value = false;
+      for (std::size_t w = 0; w < na_flags.size() && !any_value; ++w) {
+        const std::uint64_t rows_in_word = std::min<std::uint64_t>(64, size - w * 64);
+        const std::uint64_t all = rows_in_word == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << rows_in_word) - 1;
+        any_value = (na_flags[w] & all) != all;
+      }
+      if (any_value) {
+        text_from_ = size;
+      } else {
+        string_values.reserve(room);
+        for (std::size_t i = 0; i < n; ++i) string_values.push(std::string_view());
       }
       logical_values.release();
       integer_values.release();
@@ -331,7 +260,16 @@ void ColBuilder::force_type(ColType target) {
   if (target != col_type) promote_to(target);
 }
 
+void ColBuilder::set_head_texts(StringValues&& head) {
+  if (head.size() != text_from_) {
+    throw std::logic_error("ColBuilder::set_head_texts: one text per row below text_from()");
+  }
+  head_texts_ = std::move(head);
+}
+
 void ColBuilder::release_storage() noexcept {
+  head_texts_.release();
+  text_from_ = 0;
   logical_values.release();
   integer_values.release();
   double_values.release();

@@ -22,16 +22,6 @@ enum class ColType : std::int32_t { Unset = 0, Logical = 1, Integer = 2, Double 
 // whatever its case, means character.
 ColType col_type_from_name(std::string_view name);
 
-// What one cell's text is, decided in a fixed order: null, a boolean, a
-// quoted string, an integer in R's range, a double, anything else as text.
-struct Cell {
-  enum Kind { Null, Bool, Quoted, Integer, Double, Text } kind;
-  std::int32_t int_value;   // Bool (1/0) and Integer
-  double double_value;      // Double
-  std::string_view text;    // the trimmed text; for Quoted, the bytes inside the quotes
-};
-Cell classify_cell(std::string_view text);
-
 // Strings of a character column, back to back in one buffer: a cell costs
 // its bytes and one offset, never an allocation of its own.
 class StringValues {
@@ -44,6 +34,7 @@ class StringValues {
   void push(std::string_view text);
   void push_unquoted(std::string_view content);
   void reserve(std::size_t n) { ends_.reserve(n); }
+  bool empty() const { return ends_.empty(); }
   void release() noexcept {
     bytes_.release();
     ends_.release();
@@ -81,6 +72,19 @@ class ColBuilder {
   void promote_to(ColType target);
   void force_type(ColType target);
 
+  // Rows below text_from() were stored as numbers or booleans before the
+  // column became character: their texts are not re-spelled from the values
+  // but read again from the input by the caller, as written, and handed
+  // over with set_head_texts (exactly text_from() entries; NA rows any).
+  std::uint64_t text_from() const { return text_from_; }
+  bool texts_complete() const { return head_texts_.size() == text_from_; }
+  void set_head_texts(StringValues&& head);
+  // The text of a row of a character column.
+  std::string_view text_at(std::uint64_t row) const {
+    return row < text_from_ ? head_texts_.at(static_cast<std::size_t>(row))
+                            : string_values.at(static_cast<std::size_t>(row - text_from_));
+  }
+
   bool is_na(std::uint64_t row) const { return (na_flags[row >> 6] >> (row & 63)) & 1u; }
   // Calls fn(row) for every NA row, skipping whole words without one.
   template <typename Fn>
@@ -105,6 +109,7 @@ class ColBuilder {
   PodBuffer<std::int32_t> logical_values;
   PodBuffer<std::int32_t> integer_values;
   PodBuffer<double> double_values;
+  // Character columns: the texts of rows from text_from() on.
   StringValues string_values;
   // One bit per row, 64 rows a word; a set bit makes the row NA.
   PodBuffer<std::uint64_t> na_flags;
@@ -118,6 +123,9 @@ class ColBuilder {
   void store_integer(std::int32_t value, std::string_view text);
   void store_double(double value, std::string_view text);
   void reserve_current(std::uint64_t n);
+
+  std::uint64_t text_from_ = 0;
+  StringValues head_texts_;
 };
 
 }  // namespace wrenfold

@@ -2,56 +2,27 @@
 
 namespace wrenfold {
 
-bool find_key_line(BufferedReader& reader, std::string_view key, bool allow_comments,
-                   std::string_view& rest, std::uint64_t& number) {
-  std::string_view line;
-  while (reader.next_line(line, number)) {
-    std::string_view text = trim(line);
-    if (text.empty()) continue;
-    if (allow_comments && is_comment_text(text)) continue;
-    std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) continue;
-    if (trim(text.substr(0, colon)) != key) continue;
-    rest = trim(text.substr(colon + 1));
-    return true;
+bool key_of_line(std::string_view text, std::string& key, std::string_view& rest) {
+  const std::size_t colon = find_unquoted(text, [&](std::size_t i) { return text[i] == ':'; });
+  if (colon == std::string_view::npos) return false;
+  std::string_view raw = trim(text.substr(0, colon));
+  key.clear();
+  if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
+    decode_escapes(raw.substr(1, raw.size() - 2), key, false);
+  } else {
+    key.assign(raw.data(), raw.size());
   }
-  return false;
+  rest = trim(text.substr(colon + 1));
+  return true;
 }
 
-bool parse_header_text(std::string_view text, std::uint64_t& declared_count,
-                       std::vector<std::string>& field_names) {
-  text = trim(text);
-  if (text.size() < 2 || text[0] != '[') return false;
-  std::size_t i = 1;
-  std::uint64_t count = 0;
-  bool digits = false;
-  bool overflow = false;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    std::uint64_t d = static_cast<std::uint64_t>(text[i] - '0');
-    if (count > (UINT64_MAX - d) / 10) overflow = true;
-    if (!overflow) count = count * 10 + d;
-    digits = true;
-    ++i;
-  }
-  // "]{" and at least one byte after the brace.
-  if (i + 2 >= text.size() || text[i] != ']' || text[i + 1] != '{') return false;
-  std::size_t open = i + 1;
-  std::size_t close = text.find('}', open + 1);
-  if (close == std::string_view::npos) return false;
-  std::string_view list = text.substr(open + 1, close - open - 1);
-
-  std::size_t first_new = field_names.size();
-  std::size_t from = 0;
-  for (;;) {
-    std::size_t comma = list.find(',', from);
-    std::string_view piece = trim(list.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
-    if (!piece.empty()) field_names.emplace_back(piece);
-    if (comma == std::string_view::npos) break;
-    from = comma + 1;
-  }
-  if (field_names.size() == first_new) return false;
-  if (digits && !overflow) declared_count = count;
-  return true;
+bool is_key_like(std::string_view text, char delimiter) {
+  bool colon = false;
+  find_unquoted(text, [&](std::size_t i) {
+    if (text[i] == ':') colon = true;
+    return colon || text[i] == delimiter;
+  });
+  return colon;
 }
 
 std::string row_width_message(std::size_t fields, std::size_t columns) {

@@ -1,62 +1,83 @@
 #pragma once
-// TabularParser reads one tabular array of a document straight into typed
-// columns, without a value tree: it finds the header (optionally under a
-// key), reads every later line as a row, handles ragged rows and checks the
-// declared count. The parser owns its columns; the boundary turns them into
-// an R data frame.
+// TabularParser reads one tabular array of a native document straight into
+// typed columns, without a value tree: it finds the header (optionally under
+// a key), reads the rows of the table's block, handles ragged rows and checks
+// the declared count. A whole read keeps every row; the row streamer drives
+// the same steps and takes the rows away a batch at a time. The parser owns
+// its columns until the boundary turns them into an R data frame.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/buffered_reader.h"
 #include "core/parse_error.h"
 #include "tabular/col_builder.h"
 
 namespace wrenfold {
 
-class BufferedReader;
+enum class RaggedRows : std::uint8_t { ExpandWarn, Error };
+enum class CountMismatch : std::uint8_t { Warn, Error };
+
+// The policies by the names R gives them: only "error" is strict.
+RaggedRows ragged_rows_policy(std::string_view name);
+CountMismatch count_mismatch_policy(std::string_view name);
 
 struct TabularParseOptions {
+  // A tab in the indentation of a row is an error (whole reads only).
   bool strict = true;
+  // "#" and "//" lines are skipped and trailing "#" comments cut.
   bool allow_comments = true;
-  bool allow_duplicate_keys = true;  // not consulted here
   bool collect_warnings = true;
-  std::string ragged_rows = "expand_warn";
-  std::string n_mismatch = "warn";
+  RaggedRows ragged_rows = RaggedRows::ExpandWarn;
+  CountMismatch n_mismatch = CountMismatch::Warn;
+  // Columns that ragged rows may add over the whole read.
   std::uint64_t max_extra_cols = UINT64_MAX;
   std::optional<std::string> key;
+  // Starting types of columns by name, applied in order.
   std::vector<std::pair<std::string, ColType>> col_types;
-};
-
-// How new columns are made: the rows hinted, the bytes left to fill them
-// (see ColBuilder::initial_capacity), and the store of their values.
-struct ColumnSpec {
-  std::uint64_t hint;
-  std::uint64_t bytes_left;
-  VectorStore* store;
 };
 
 class TabularParser {
  public:
-  // Columns are made for this many rows at least, so that arrays whose count
-  // is not declared rarely grow.
+  // Whole reads make their columns for this many rows at least, so that
+  // arrays whose count is not declared rarely grow.
   static constexpr std::uint64_t kMinCapacity = 1000;
 
   explicit TabularParser(const TabularParseOptions& options);
 
-  // The whole read into `columns`, with the count check and warnings; the
-  // file is closed before they return.
+  // Whole reads: every row into `columns`, then the count check and the
+  // warnings. The input is closed before they return.
   void read_file(const std::string& path);
   void read_string(const char* data, std::size_t size);
 
-  bool find_tabular_array(BufferedReader& reader, std::string& header_text, std::uint64_t& header_line);
-  bool parse_header(std::string_view text);
-  std::vector<std::string_view>& split_row(std::string_view line, char delimiter);
-  void parse_row_line(std::string_view line, std::uint64_t line_no);
-  void parse_rows(BufferedReader& reader, std::int64_t header_indent);
+  // The steps, as the row streamer takes them. `streaming` reads for
+  // batches of `batch_size` rows: invalid header candidates are passed over
+  // instead of refused, tabs in indentation are never an error, columns are
+  // made for one batch, and each batch keeps its rows' text so that cells
+  // stored before their column became character can be given back as
+  // written.
+  void start(BufferedReader& reader, const std::string& source_name, bool streaming,
+             std::uint64_t batch_size);
+  // Finds and reads the header; false when the input has none. Throws when
+  // a key is given and never found, and (whole reads) on an invalid header.
+  bool find_header();
+  // One builder per field name; starting types only when asked (the first
+  // batch of a stream).
+  void make_columns(bool apply_col_types);
+  // Reads lines until one row is stored in the columns; false when the
+  // table has ended.
+  bool next_row();
+  // Gives the batch's cells that were stored before their column became
+  // character their texts back, from the batch's own rows.
+  void restore_batch_texts();
+  // After the last row: the count check and the warnings.
+  void finish();
 
   TabularParseOptions options;
   // Where numeric columns keep their values; null for plain memory. The R
@@ -67,59 +88,49 @@ class TabularParser {
   std::vector<std::string> field_names;
   std::vector<ColBuilder> columns;
   std::uint64_t declared_count = 0;
+  // Rows read, and rows in the columns (the same for a whole read).
   std::uint64_t row_count = 0;
+  std::uint64_t batch_rows = 0;
   char delimiter = ',';
   std::uint64_t min_fields = UINT64_MAX;
   std::uint64_t max_fields = 0;
   std::uint64_t extra_cols_added = 0;
+  std::uint64_t header_line = 0;
 
  private:
+  enum class LineRole { Skip, Row, End };
+  // Where a table's rows may stand: deeper than the line that owns it (the
+  // key line, or nothing for a table at the top); a key line at or left of
+  // the header ends them too.
+  struct Block {
+    std::int64_t parent_indent = -1;
+    std::int64_t header_indent = 0;
+  };
+
   void reset(const std::string& name);
-  void read_from(BufferedReader& reader);
-  void check_counts();
-  ColumnSpec column_spec() const;
+  void read_whole(const std::function<std::unique_ptr<BufferedReader>()>& reopen);
+  bool try_header(std::string_view text, std::string_view line, std::uint64_t number,
+                  std::int64_t indent, std::int64_t parent);
+  LineRole role_of(std::string_view line, std::uint64_t number, Block& block, std::string_view& text);
+  void store_row(std::string_view text, std::string_view line, std::uint64_t number);
+  void fit_row_width(std::size_t n, std::string_view line, std::uint64_t number);
+  std::uint64_t capacity_hint() const;
+  // Rows of the current read or batch, as `next_text` hands their texts out
+  // again, give back the texts of the cells that need them.
+  template <typename NextText>
+  void restore_texts(NextText&& next_text);
 
+  BufferedReader* reader_ = nullptr;
+  bool streaming_ = false;
+  std::uint64_t batch_size_ = 0;
   bool ragged_error_ = false;
-  const BufferedReader* reader_ = nullptr;  // the reader of the current read
+  Block block_;
+  std::string header_text_;
   std::vector<std::string_view> fields_;  // reused for every row
+  std::string key_scratch_;
+  // The current batch's row texts, back to back (streaming only).
+  std::string batch_text_;
+  std::vector<std::size_t> batch_ends_;
 };
-
-// Shared with the row streamer: the ragged-row rule for a row of `n` fields
-// over the current columns. In "error" mode any other width fails; otherwise
-// columns V(m+1)..Vn are added, NA for the `rows` rows already held, unless
-// that would take expansion past `max_extra_cols`.
-void fit_row_width(std::size_t n, bool ragged_error, std::uint64_t max_extra_cols,
-                   std::uint64_t& extra_cols_added, std::vector<std::string>& field_names,
-                   std::vector<ColBuilder>& columns, std::uint64_t rows, const ColumnSpec& make,
-                   std::uint64_t line_no, const std::string& file);
-
-// After the last row, for the reader and the streamer alike: a declared
-// count that differs from the rows read fails with `n_mismatch_error` and is
-// otherwise a warning; rows of differing widths are a warning. Warnings only
-// with `collect_warnings`, in that order.
-struct TableTally {
-  std::uint64_t declared_count;
-  std::uint64_t rows;
-  std::uint64_t min_fields;
-  std::uint64_t max_fields;
-  std::uint64_t extra_cols_added;
-  std::size_t columns;
-};
-void check_table_counts(const TableTally& tally, bool n_mismatch_error, bool collect_warnings,
-                        const std::string& file, std::vector<Warning>& warnings);
-
-// Stores one split row at `row`; columns beyond the row's fields get NA.
-inline void store_row(std::vector<ColBuilder>& columns, const std::vector<std::string_view>& fields,
-                      std::uint64_t row) {
-  const std::size_t n = fields.size();
-  const std::size_t m = columns.size();
-  for (std::size_t j = 0; j < m; ++j) {
-    if (j < n) {
-      columns[j].set(row, fields[j]);
-    } else {
-      columns[j].set_null(row);
-    }
-  }
-}
 
 }  // namespace wrenfold

@@ -25,3 +25,16 @@ withr_tempfile <- function(fileext = ".toon", env = parent.frame()) {
   do.call(on.exit, list(substitute(unlink(path), list(path = path)), add = TRUE), envir = env)
   path
 }
+
+# The text of an error at a place in a line: the message, the file when
+# there is one, the location, and the snippet with a caret under the column
+# (`caret` differs from the column only when the snippet shows escapes).
+at_place <- function(message, line, column, snippet, file = NULL, caret = column) {
+  paste0(message,
+         if (!is.null(file)) paste0("\n  File: ", file),
+         "\n  Location: line ", line, ", column ", column,
+         "\n  Snippet: ", snippet,
+         "\n", strrep(" ", 10 + caret), "^")
+}
+
+`%||%` <- function(x, y) if (is.null(x)) y else x

@@ -48,8 +48,10 @@ test_that("number text does not follow LC_NUMERIC", {
 })
 
 test_that("strict mode refuses non-finite doubles; otherwise they are null", {
+  for (x in list(NaN, NA_real_)) expect_error(to_toon(x), "^NaN values not allowed in strict mode$")
+  # An element of a longer vector is named by its position.
+  expect_error(to_toon(c(1, NaN)), "^NaN values not allowed in strict mode\n  Location: \\[2\\]$")
   for (x in list(NaN, NA_real_, c(1, NaN))) {
-    expect_error(to_toon(x), "^NaN values not allowed in strict mode$")
     expect_false(grepl("NaN|NA", text_of(to_toon(x, strict = FALSE))))
   }
   for (x in list(Inf, -Inf)) {

@@ -22,10 +22,13 @@ test_that("headers and cells follow the column types", {
          want = "[3]{f}:\n  \"lo\"\n  \"hi\"\n  null\n"),
     list(name = "strings escaped", df = data.frame(s = c("a\"b", "t\tab", NA)),
          want = "[3]{s}:\n  \"a\\\"b\"\n  \"t\\tab\"\n  null\n"),
-    list(name = "names raw", df = setNames(data.frame(1L, 2L), c("a b", "c,d:e")),
-         want = "[1]{a b,c,d:e}:\n  1, 2\n"),
-    list(name = "NA name leaves its separators", df = setNames(data.frame(1L, 2L, 3L), c("a", NA, "c")),
-         want = "[1]{a,,c}:\n  1, 2, 3\n"),
+    list(name = "names that read back stay bare", df = setNames(data.frame(1L, 2L), c("a b", "x.y-z")),
+         want = "[1]{a b,x.y-z}:\n  1, 2\n"),
+    list(name = "names that would not read back are quoted",
+         df = setNames(data.frame(1L, 2L, 3L, 4L, 5L), c("c,d:e", " pad", "q\"", "{b}", "l\nf")),
+         want = "[1]{\"c,d:e\",\" pad\",\"q\\\"\",\"{b}\",\"l\\nf\"}:\n  1, 2, 3, 4, 5\n"),
+    list(name = "an NA name is the empty name, quoted", df = setNames(data.frame(1L, 2L, 3L), c("a", NA, "c")),
+         want = "[1]{a,\"\",c}:\n  1, 2, 3\n"),
     list(name = "list column is null", df = structure(list(a = 1:2, b = list(1, "x")), class = "data.frame",
                                                       row.names = 1:2),
          want = "[2]{a,b}:\n  1, null\n  2, null\n")
@@ -40,25 +43,28 @@ test_that("malformed data frames never read past a column's end", {
   m <- data.frame(m = I(matrix(1:4, 2)), y = c("a", "b"))
   expect_identical(text_of(to_toon(m)), "[4]{m,y}:\n  1, \"a\"\n  2, \"b\"\n  3, null\n  4, null\n")
   no_names <- structure(list(1:2, c("a", "b")), class = "data.frame", row.names = c(NA, -2L))
-  expect_identical(text_of(to_toon(no_names)), "[2]{,}:\n  1, \"a\"\n  2, \"b\"\n")
+  expect_identical(text_of(to_toon(no_names)), "[2]{\"\",\"\"}:\n  1, \"a\"\n  2, \"b\"\n")
   short_names <- structure(list(a = 1L, 2L), class = "data.frame", row.names = 1L)
   attr(short_names, "names") <- NULL
   attr(short_names, "names") <- "a"
-  expect_identical(text_of(to_toon(short_names)), "[1]{a,}:\n  1, 2\n")
+  expect_identical(text_of(to_toon(short_names)), "[1]{a,\"\"}:\n  1, 2\n")
 })
 
 test_that("a data.frame class on something that is not a list is ignored", {
   expect_identical(text_of(to_toon(structure(1:2, class = "data.frame"))), "[2]:\n  - 1\n  - 2\n")
 })
 
-test_that("column names with line breaks are refused", {
+test_that("column names with line breaks are written escaped and read back", {
   df <- setNames(data.frame(1L), "a\nb")
-  expect_error(to_toon(df), "^Error encoding to TOON: column name 1 holds a line break")
+  expect_identical(text_of(to_toon(df)), "[1]{\"a\\nb\"}:\n  1\n")
+  expect_identical(from_toon_df(to_toon(df)), df)
 })
 
 test_that("strict mode refuses non-finite cells; otherwise they are null", {
   df <- data.frame(a = c(1, NaN, Inf))
-  expect_error(to_toon(df), "^NaN values not allowed in strict mode$")
+  expect_error(to_toon(df), "^NaN values not allowed in strict mode\n  Location: column \"a\", row 2$")
+  expect_error(to_toon(list(k = list(df))),
+               "^NaN values not allowed in strict mode\n  Location: \\$k\\[\\[1\\]\\]: column \"a\", row 2$")
   expect_identical(text_of(to_toon(df, strict = FALSE)), "[3]{a}:\n  1\n  null\n  null\n")
 })
 

@@ -97,7 +97,9 @@ test_that("nesting is bounded instead of exhausting the stack", {
 })
 
 test_that("strict errors deep inside a value stop the whole encoding", {
-  expect_error(to_toon(list(a = list(b = list(c(1, NaN))))), "^NaN values not allowed in strict mode$")
+  expect_error(to_toon(list(a = list(b = list(c(1, NaN))))),
+               "^NaN values not allowed in strict mode\n  Location: \\$a\\$b\\[\\[1\\]\\]\\[2\\]$")
+  expect_error(to_toon(list(`a b` = list(NaN))), "Location: \\$`a b`\\[\\[1\\]\\]$")
   expect_identical(text_of(to_toon(list(a = list(b = NaN)), strict = FALSE)), "a: \n  b: null\n")
 })
 

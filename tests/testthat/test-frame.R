@@ -53,7 +53,8 @@ test_that("errors reach R as the bare message", {
   expect_error(to_toon(NaN), "^NaN values not allowed in strict mode$")
   expect_error(to_toon(NA_real_), "^NaN values not allowed in strict mode$")
   expect_error(to_toon(Inf), "^Inf/-Inf values not allowed in strict mode$")
-  expect_error(to_toon(list(a = list(b = -Inf))), "^Inf/-Inf values not allowed in strict mode$")
+  expect_error(to_toon(list(a = list(b = -Inf))),
+               "^Inf/-Inf values not allowed in strict mode\n  Location: \\$a\\$b$")
 })
 
 test_that("errors turn into R conditions that tryCatch and warn = 2 handle", {

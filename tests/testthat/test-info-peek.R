@@ -41,7 +41,7 @@ test_that("toon_info reports parse errors and raises no warnings", {
   expect_silent(got <- toon_info(path))
   expect_identical(got$declared_rows, 1L)
   bad <- write_lines_tmp(c("a:", "  two words"))
-  expect_error(toon_info(bad), paste0("^Invalid value: two words\n  File: .*\n  Location: line 2$"))
+  expect_error(toon_info(bad), paste0("^Invalid value: two words\n  File: .*\n  Location: line 2, column 3\n"))
   expect_identical(toon_info(write_lines_tmp("# c: 1"), allow_comments = FALSE)$object_count, 1L)
   missing <- file.path(tempdir(), "nope.toon")
   expect_error(toon_info(missing), "`file` does not exist")

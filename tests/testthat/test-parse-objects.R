@@ -67,10 +67,11 @@ test_that("strict and lenient reading differ where the rules say", {
 })
 
 test_that("an invalid value reports its line", {
-  expect_error(from_toon("a:\n  b:\n    two words\n"),
-               "^Invalid value: two words\n  Location: line 3$")
+  expect_identical(error_text(from_toon("a:\n  b:\n    two words\n")),
+                   at_place("Invalid value: two words", 3, 5, "    two words"))
   # A form feed alone is a value line with an empty value.
-  expect_error(from_toon("\f", strict = FALSE), "^Invalid value: \n  Location: line 1$")
+  expect_identical(error_text(from_toon("\f", strict = FALSE)),
+                   at_place("Invalid value: ", 1, 2, "\\x0c", caret = 5))
 })
 
 test_that("the parse ends with the root value; later lines are ignored", {
@@ -104,10 +105,10 @@ test_that("repeated keys: last wins, moved to the end, one warning per object", 
 })
 
 test_that("repeated keys fail when not allowed", {
-  expect_error(from_toon("a: 1\na: 2\n", allow_duplicate_keys = FALSE),
-               "^Duplicate key: a\n  Location: line 2$")
+  expect_identical(error_text(from_toon("a: 1\na: 2\n", allow_duplicate_keys = FALSE)),
+                   at_place("Duplicate key: a", 2, 1, "a: 2"))
   expect_error(read_toon(test_path("fixtures", "duplicate-keys.toon"), allow_duplicate_keys = FALSE),
-               "Duplicate key: a\n  File: .*duplicate-keys.toon\n  Location: line 3$")
+               "Duplicate key: a\n  File: .*duplicate-keys.toon\n  Location: line 3, column 1\n")
 })
 
 test_that("a key repeated many times in one object stays linear and exact", {
@@ -129,7 +130,7 @@ test_that("nesting deeper than 1000 levels is an error, not a crash", {
   doc <- rep(as.raw(0x20), ends[depth])
   doc[ends - 2L] <- charToRaw("-")
   doc[ends] <- charToRaw("\n")
-  expect_error(from_toon(doc), "^Maximum nesting depth exceeded\n  Location: line 1001$")
+  expect_error(from_toon(doc), "^Maximum nesting depth exceeded\n  Location: line 1001, column 1001\n")
   rm(doc)
   # The bound itself: 1000 levels parse.
   ok <- paste0(strrep(" ", 0:999), "- ", collapse = "\n")
@@ -141,7 +142,7 @@ test_that("nesting deeper than 1000 levels is an error, not a crash", {
   }
   expect_identical(depth, 1000L)
   keys <- paste0(strrep(" ", 0:1000), "k:", collapse = "\n")
-  expect_error(from_toon(keys), "^Maximum nesting depth exceeded\n  Location: line 1001$")
+  expect_error(from_toon(keys), "^Maximum nesting depth exceeded\n  Location: line 1001, column 1001\n")
 })
 
 test_that("warnings raised while the tree is alive obey warn = 2", {

@@ -121,7 +121,7 @@ test_that("format_toon writes documents as deep as the parser reads", {
   keys <- function(levels) paste0(strrep(" ", seq_len(levels) - 1L), "k:", collapse = "\n")
   out <- text_of(format_toon(keys(1000L), indent = 1L))
   expect_identical(from_toon(out), from_toon(keys(1000L)))
-  expect_error(format_toon(keys(1001L)), "^Maximum nesting depth exceeded\n  Location: line 1001$")
+  expect_error(format_toon(keys(1001L)), "^Maximum nesting depth exceeded\n  Location: line 1001, column 1001\n")
 })
 
 test_that("format_toon reads files and reports errors", {
@@ -131,7 +131,8 @@ test_that("format_toon reads files and reports errors", {
   expect_identical(text_of(format_toon(path, is_file = TRUE, sort_keys = TRUE)), "a: 2\nb: 1\n")
   # Without comments the "#" line is a bare value that ends the root object.
   expect_identical(text_of(format_toon(path, is_file = TRUE, allow_comments = FALSE)), "b: 1\n")
-  expect_error(format_toon("a:\n  two words\n"), "^Invalid value: two words\n  Location: line 2$")
+  expect_identical(error_text(format_toon("a:\n  two words\n")),
+                   at_place("Invalid value: two words", 2, 3, "  two words"))
   expect_error(format_toon(file.path(tempdir(), "nope.toon"), is_file = TRUE), "`x` does not exist")
   expect_error(routine("C_format_toon", file.path(tempdir(), "nope.toon"), TRUE, 2L, FALSE, TRUE),
                "^Cannot open file: ")

@@ -68,13 +68,13 @@ test_that("errors carry the path; batches before them were delivered", {
   expect_identical(
     error_text(toon_stream_rows(path, function(df) got <<- got + nrow(df), batch_size = 1L,
                                 ragged_rows = "error")),
-    paste0("Row has 1 fields but expected 2\n  File: ", path, "\n  Location: line 3"))
+    at_place("Row has 1 fields but expected 2", 3, 3, "  3", file = path))
   expect_identical(got, 1L)
   got <- 0L
   expect_identical(
     error_text(toon_stream_rows(path, function(df) got <<- got + nrow(df), n_mismatch = "error",
                                 warn = FALSE)),
-    paste0("Declared [5] but observed 3 rows\n  File: ", path))
+    at_place("Declared [5] but observed 3 rows", 1, 2, "[5]{a,b}:", file = path))
   expect_identical(got, 3L)
 
   nothing <- toon_file("a: 1", "[x]{b}:", "[2]{ }:")

@@ -44,7 +44,7 @@ test_that("a zero-row batch writes the header alone; no batch leaves the file em
   expect_identical(file_text(path), "[000000000000]{}:\n")
 })
 
-test_that("cells: numbers, logicals, strings, factors and other types", {
+test_that("cells: numbers, logicals, strings, factor levels and other types", {
   path <- tempfile(fileext = ".toon")
   on.exit(unlink(path))
   df <- data.frame(
@@ -62,12 +62,12 @@ test_that("cells: numbers, logicals, strings, factors and other types", {
   lines <- strsplit(file_text(path), "\n")[[1]]
   expect_identical(lines, c(
     "[000000000006]{d,i,l,s,f,z}:",
-    "  1, 1, true, \"plain\", 1, null",
-    "  0.10000000000000001, null, false, \"tab\\tnl\\ncr\\r\", 2, null",
+    "  1, 1, true, \"plain\", \"lo\", null",
+    "  0.10000000000000001, null, false, \"tab\\tnl\\ncr\\r\", \"hi\", null",
     "  null, -3, null, \"q\\\" b\\\\\", null, null",
-    "  null, 0, true, \"\001raw\", 1, null",
-    "  inf, 2147483647, true, null, 2, null",
-    "  -inf, -2147483647, false, \"caf\u00e9\", 1, null"))
+    "  null, 0, true, \"\\u0001raw\", \"lo\", null",
+    "  inf, 2147483647, true, null, \"hi\", null",
+    "  -inf, -2147483647, false, \"caf\u00e9\", \"lo\", null"))
 })
 
 test_that("doubles keep a point in a comma-decimal locale", {
@@ -81,15 +81,28 @@ test_that("doubles keep a point in a comma-decimal locale", {
   expect_identical(file_text(path), "[000000000002]{x}:\n  1.5\n  1.0000000000000001e-05\n")
 })
 
-test_that("columns go by position; short columns give null", {
+test_that("columns go by name; batches that do not match are refused whole; short columns give null", {
   path <- tempfile(fileext = ".toon")
   on.exit(unlink(path))
   w <- toon_stream_writer(path, c("a", "b"))
   toon_stream_write(w, data.frame(b = "x", a = 1L))
-  toon_stream_write(w, list(a = 1:3, b = c("p", "q"), c = 9L))
+  toon_stream_write(w, list(a = 1:3, b = c("p", "q")))
+  cases <- list(
+    list(name = "extra column", batch = list(a = 1L, b = "z", c = 9L),
+         error = "not among the fields \"c\""),
+    list(name = "missing column", batch = list(a = 1L), error = "missing \"b\""),
+    list(name = "renamed column", batch = list(a = 1L, B = "z"),
+         error = "missing \"b\"; not among the fields \"B\""),
+    list(name = "unnamed, wrong width", batch = list(1L), error = "must have 2 columns")
+  )
+  for (case in cases) {
+    expect_error(toon_stream_write(w, case$batch), case$error, fixed = TRUE, label = case$name)
+  }
+  # Unnamed columns of the right width go by position.
+  toon_stream_write(w, list(7L, "u"))
   close(w)
   expect_identical(file_text(path),
-                   "[000000000004]{a,b}:\n  \"x\", 1\n  1, \"p\", 9\n  2, \"q\", null\n  3, null, null\n")
+                   "[000000000005]{a,b}:\n  1, \"x\"\n  1, \"p\"\n  2, \"q\"\n  3, null\n  7, \"u\"\n")
 })
 
 test_that("closing twice is harmless; writing after close fails", {

@@ -7,23 +7,23 @@ test_that("errors of text reads carry no file", {
     list(name = "key not found", text = "[1]{a}:\n 1", args = list(key = "users"),
          error = "Key not found: users"),
     list(name = "invalid header", text = "users: [3]: 1,2,3", args = list(key = "users"),
-         error = "Invalid tabular header\n  Location: line 1\n  Snippet: [3]: 1,2,3"),
+         error = at_place("Invalid tabular header", 1, 8, "users: [3]: 1,2,3")),
     list(name = "header without fields", text = "x\n[2]{ , }:\n 1", args = list(),
-         error = "Invalid tabular header\n  Location: line 2\n  Snippet: [2]{ , }:"),
+         error = at_place("Invalid tabular header", 2, 1, "[2]{ , }:")),
     list(name = "short row in error mode", text = "[2]{a,b,c}:\n 1,2,3\n 4,5", args = list(ragged_rows = "error"),
-         error = "Row has 2 fields but expected 3\n  Location: line 3"),
+         error = at_place("Row has 2 fields but expected 3", 3, 2, " 4,5")),
     list(name = "long row in error mode", text = "[2]{a,b}:\n 1,2,3", args = list(ragged_rows = "error"),
-         error = "Row has 3 fields but expected 2\n  Location: line 2"),
+         error = at_place("Row has 3 fields but expected 2", 2, 2, " 1,2,3")),
     list(name = "expansion over the limit", text = "[]{a,b,c}:\n 1,2,3,4,5", args = list(max_extra_cols = 1),
-         error = "max_extra_cols exceeded\n  Location: line 2"),
+         error = at_place("max_extra_cols exceeded", 2, 2, " 1,2,3,4,5")),
     list(name = "no expansion allowed", text = "[]{a}:\n 1\n 1,2", args = list(max_extra_cols = 0),
-         error = "max_extra_cols exceeded\n  Location: line 3"),
+         error = at_place("max_extra_cols exceeded", 3, 2, " 1,2")),
     list(name = "count in error mode", text = "[5]{a}:\n 1\n 2\n 3", args = list(n_mismatch = "error"),
-         error = "Declared [5] but observed 3 rows"),
+         error = at_place("Declared [5] but observed 3 rows", 1, 2, "[5]{a}:")),
     list(name = "tab in indentation", text = "[1]{a}:\n\t1", args = list(),
-         error = "Tab characters not allowed in indentation\n  Location: line 2"),
+         error = at_place("Tab characters not allowed in indentation", 2, 1, "\\t1")),
     list(name = "tab on a comment line", text = "[1]{a}:\n 1\n\t# c", args = list(),
-         error = "Tab characters not allowed in indentation\n  Location: line 3")
+         error = at_place("Tab characters not allowed in indentation", 3, 1, "\\t# c"))
   )
   for (case in cases) {
     got <- error_text(do.call(from_toon_df, c(list(case$text), case$args)))
@@ -33,13 +33,13 @@ test_that("errors of text reads carry no file", {
   expect_identical(from_toon_df("[1]{a}:\n\t1", strict = FALSE), data.frame(a = 1L))
 })
 
-test_that("errors of file reads carry the path, except the tab error", {
+test_that("errors of file reads carry the path, the tab error included", {
   path <- toon_file("[5]{a}:", " 1")
   expect_identical(error_text(read_toon_df(path, n_mismatch = "error")),
-                   paste0("Declared [5] but observed 1 rows\n  File: ", path))
+                   at_place("Declared [5] but observed 1 rows", 1, 2, "[5]{a}:", file = path))
   path <- toon_file("[1]{a}:", "\t1")
   expect_identical(error_text(read_toon_df(path)),
-                   "Tab characters not allowed in indentation\n  Location: line 2")
+                   at_place("Tab characters not allowed in indentation", 2, 1, "\\t1", file = path))
   missing <- file.path(tempdir(), "no-such-file.toon")
   expect_identical(
     error_text(routine("C_read_toon_df", missing, NULL, TRUE, TRUE, TRUE, TRUE, NULL, "expand_warn", "warn", Inf)),
@@ -88,7 +88,7 @@ test_that("max_extra_cols: infinite, NaN or negative is no limit, others truncat
   }
   for (limit in list(0, 1, 1.9)) {
     expect_identical(error_text(from_toon_df(text, max_extra_cols = limit)),
-                     "max_extra_cols exceeded\n  Location: line 2", label = format(limit))
+                     at_place("max_extra_cols exceeded", 2, 2, " 1,2,3"), label = format(limit))
   }
   for (limit in list(NaN, NA_real_, -1, -Inf)) {
     expect_identical(ncol(df_routine(text, max_extra_cols = limit, collect_warnings = FALSE)), 3L,
@@ -144,9 +144,10 @@ test_that("a failed read leaves no file open, under warn = 2 too", {
   counted <- toon_file("[5]{a}:", " 1")
   before <- open_fds()
   for (i in 1:20) {
-    expect_identical(error_text(read_toon_df(bad)), "Tab characters not allowed in indentation\n  Location: line 3")
+    expect_identical(error_text(read_toon_df(bad)),
+                     at_place("Tab characters not allowed in indentation", 3, 1, "\\t2", file = bad))
     expect_identical(error_text(read_toon_df(counted, n_mismatch = "error")),
-                     paste0("Declared [5] but observed 1 rows\n  File: ", counted))
+                     at_place("Declared [5] but observed 1 rows", 1, 2, "[5]{a}:", file = counted))
   }
   old <- options(warn = 2)
   on.exit(options(old))

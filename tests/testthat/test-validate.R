@@ -17,14 +17,17 @@ test_that("invalid documents give FALSE with the error's details", {
     list(name = "comment only", text = "# just this\n\n", message = "Failed to parse TOON",
          line = NA_integer_),
     list(name = "tab in strict mode", text = "a:\n\tb: 1\n",
-         message = "Tab characters not allowed in indentation (strict mode)", line = NA_integer_),
+         message = "Tab characters not allowed in indentation (strict mode)", line = 2L,
+         column = 1L, snippet = "\\tb: 1"),
     list(name = "repeated key", text = "a: 1\na: 2\n", dups = FALSE,
-         message = "Duplicate key: a", line = 2L),
+         message = "Duplicate key: a", line = 2L, column = 1L, snippet = "a: 2"),
     list(name = "invalid value", text = "a:\n  b:\n    two words\n",
-         message = "Invalid value: two words", line = 3L),
-    list(name = "percent sign", text = "100%s\n", message = "Invalid value: 100%s", line = 1L),
+         message = "Invalid value: two words", line = 3L, column = 5L, snippet = "    two words"),
+    list(name = "percent sign", text = "100%s\n", message = "Invalid value: 100%s", line = 1L,
+         column = 1L, snippet = "100%s"),
     list(name = "too deep", text = paste0(strrep(" ", 0:1000), "- ", collapse = "\n"),
-         message = "Maximum nesting depth exceeded", line = 1001L)
+         message = "Maximum nesting depth exceeded", line = 1001L, column = 1001L,
+         snippet = paste0("...", strrep(" ", 36), "- "))
   )
   for (case in cases) {
     got <- validate_toon(case$text, allow_duplicate_keys = !isFALSE(case$dups))
@@ -32,7 +35,8 @@ test_that("invalid documents give FALSE with the error's details", {
     expect_identical(names(attributes(got)), "error", label = case$name)
     err <- error_of(got)
     expect_identical(err, list(type = "parse_error", message = case$message, line = case$line,
-                               column = NA_integer_, snippet = NA_character_,
+                               column = case$column %||% NA_integer_,
+                               snippet = case$snippet %||% NA_character_,
                                file = NA_character_),
                      label = case$name)
   }
@@ -59,7 +63,7 @@ test_that("files: a missing one is an answer, and errors name the file", {
 
   tab <- test_path("fixtures", "tab-indent.toon")
   got <- validate_toon(tab, is_file = TRUE)
-  expect_identical(error_of(got)$line, NA_integer_)
+  expect_identical(error_of(got)$line, 2L)
   expect_identical(error_of(got)$file, tab)
   expect_true(validate_toon(tab, is_file = TRUE, strict = FALSE))
 

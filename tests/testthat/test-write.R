@@ -27,9 +27,10 @@ test_that("writing over a longer file leaves no trace of it", {
 test_that("a strict error leaves the existing file untouched", {
   f <- withr_tempfile()
   writeLines("keep me", f)
-  expect_error(write_toon_df(data.frame(a = c(1, NA)), f), "^NaN values not allowed in strict mode$")
+  expect_error(write_toon_df(data.frame(a = c(1, NA)), f),
+               "^NaN values not allowed in strict mode\n  Location: column \"a\", row 2$")
   expect_identical(readLines(f), "keep me")
-  expect_error(write_toon(list(a = Inf), f), "^Inf/-Inf values not allowed in strict mode$")
+  expect_error(write_toon(list(a = Inf), f), "^Inf/-Inf values not allowed in strict mode\n  Location: \\$a$")
   expect_identical(readLines(f), "keep me")
   write_toon_df(data.frame(a = c(1, NA)), f, strict = FALSE)
   expect_identical(readLines(f), c("[2]{a}:", "  1", "  null"))
@@ -74,8 +75,9 @@ test_that("large frames are written in pieces with the same bytes", {
   # An error in the last row is found before the file is opened.
   writeLines("keep me", f)
   df$x[n] <- Inf
-  expect_error(write_toon_df(df, f), "^Inf/-Inf values not allowed in strict mode$")
+  expect_error(write_toon_df(df, f),
+               sprintf("^Inf/-Inf values not allowed in strict mode\n  Location: column \"x\", row %d$", n))
   expect_identical(readLines(f), "keep me")
   df$x[n - 1] <- NaN
-  expect_error(write_toon_df(df, f), "^NaN values not allowed in strict mode$")
+  expect_error(write_toon_df(df, f), "^NaN values not allowed in strict mode\n  Location: column \"x\"")
 })

@@ -1,0 +1,104 @@
+#include "boundary/frame_columns.h"
+
+#include "boundary/r_data.h"
+
+namespace wrenfold {
+
+SEXP character_levels(SEXP x, Preserved& holder) {
+  SEXP levels = Rf_getAttrib(x, R_LevelsSymbol);
+  const int type = TYPEOF(levels);
+  if (type == STRSXP) return levels;
+  if (type == LGLSXP || type == INTSXP || type == REALSXP || type == CPLXSXP || type == RAWSXP) {
+    return holder.keep_result([levels] { return Rf_coerceVector(levels, STRSXP); });
+  }
+  return R_NilValue;
+}
+
+namespace {
+
+// A text cell for a CHARSXP, translated into `owned` when it must be.
+TextRef text_ref(SEXP charsxp, std::deque<std::string>& owned) {
+  if (charsxp == NA_STRING) return TextRef{nullptr, 0};
+  TextRef out{nullptr, 0};
+  with_utf8(charsxp, [&](std::string_view text) {
+    if (text.data() != R_CHAR(charsxp)) {
+      owned.emplace_back(text);
+      text = owned.back();
+    }
+    out = TextRef{text.data(), text.size()};
+  });
+  return out;
+}
+
+}  // namespace
+
+FrameColumns::FrameColumns(SEXP df, const std::vector<R_xlen_t>& order) {
+  const R_xlen_t ncol = order.empty() ? Rf_xlength(df) : static_cast<R_xlen_t>(order.size());
+  SEXP names = Rf_getAttrib(df, R_NamesSymbol);
+  const R_xlen_t nnames = TYPEOF(names) == STRSXP ? Rf_xlength(names) : 0;
+  const SEXP* name_data = nnames > 0 ? string_data(names) : nullptr;
+  cells_.resize(static_cast<std::size_t>(ncol));
+  names_.resize(static_cast<std::size_t>(ncol), TextRef{nullptr, 0});
+  holders_.reset(new Preserved[static_cast<std::size_t>(ncol)]);
+  level_cells_.resize(static_cast<std::size_t>(ncol));
+  for (R_xlen_t k = 0; k < ncol; ++k) {
+    const std::size_t j = static_cast<std::size_t>(k);
+    const R_xlen_t at = order.empty() ? k : order[j];
+    if (at < nnames) names_[j] = text_ref(name_data[at], owned_names_);
+    SEXP col = list_elt(df, at);
+    ColumnCells& c = cells_[j];
+    switch (TYPEOF(col)) {
+      case LGLSXP:
+        c.kind = ColumnCells::Kind::Logical;
+        c.ints = int_data(col);
+        break;
+      case INTSXP:
+        c.ints = int_data(col);
+        if (ATTRIB(col) != R_NilValue && Rf_getAttrib(col, R_LevelsSymbol) != R_NilValue) {
+          c.kind = ColumnCells::Kind::Factor;
+          SEXP levels = character_levels(col, holders_[j]);
+          if (levels != R_NilValue) {
+            const SEXP* level_data = string_data(levels);
+            const R_xlen_t n = Rf_xlength(levels);
+            level_cells_[j].reserve(static_cast<std::size_t>(n));
+            for (R_xlen_t l = 0; l < n; ++l) level_cells_[j].push_back(text_ref(level_data[l], owned_names_));
+            c.levels = level_cells_[j].data();
+            c.nlevels = level_cells_[j].size();
+          }
+        } else {
+          c.kind = ColumnCells::Kind::Integer;
+        }
+        break;
+      case REALSXP:
+        c.kind = ColumnCells::Kind::Double;
+        c.reals = real_data(col);
+        break;
+      case STRSXP:
+        c.kind = ColumnCells::Kind::Text;
+        text_columns_.push_back(j);
+        text_data_.push_back(string_data(col));
+        break;
+      default:
+        break;
+    }
+    // Cells past a short column's end are written as null.
+    c.length = c.kind == ColumnCells::Kind::Other ? 0 : static_cast<std::size_t>(Rf_xlength(col));
+    if (k == 0) rows_ = static_cast<std::size_t>(Rf_xlength(col));
+  }
+  text_cells_.resize(text_columns_.size());
+}
+
+void FrameColumns::load_texts(std::size_t begin, std::size_t end) {
+  owned_.clear();
+  for (std::size_t t = 0; t < text_columns_.size(); ++t) {
+    ColumnCells& c = cells_[text_columns_[t]];
+    std::vector<TextRef>& cells = text_cells_[t];
+    cells.clear();
+    const std::size_t stop = end < c.length ? end : c.length;
+    for (std::size_t i = begin; i < stop; ++i) cells.push_back(text_ref(text_data_[t][i], owned_));
+    c.texts = cells.data();
+    c.texts_begin = begin;
+  }
+}
+
+}  // namespace wrenfold

@@ -1,0 +1,48 @@
+#pragma once
+// The columns of an R data frame (or list of columns) laid out for the row
+// writer: data pointers taken once, factor levels as text, and the text
+// cells of a range of rows, latin1 translated to UTF-8, filled on demand so
+// that a large frame never needs all of its strings copied at once.
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "boundary/preserved.h"
+#include "boundary/r.h"
+#include "encoder/row_writer.h"
+
+namespace wrenfold {
+
+class FrameColumns {
+ public:
+  // The columns of `df` in `order` (positions in the list), or all of them
+  // in list order when `order` is empty. The row count is the length of the
+  // first of them (0 without columns). `df` must stay alive.
+  explicit FrameColumns(SEXP df, const std::vector<R_xlen_t>& order = {});
+
+  std::size_t rows() const { return rows_; }
+  const std::vector<ColumnCells>& cells() const { return cells_; }
+  // The names of the columns taken, UTF-8, null for NA or missing names.
+  const std::vector<TextRef>& names() const { return names_; }
+  // Makes the text cells of rows [begin, end) available to the row writer.
+  void load_texts(std::size_t begin, std::size_t end);
+
+ private:
+  std::vector<ColumnCells> cells_;
+  std::vector<TextRef> names_;
+  std::size_t rows_ = 0;
+  // Per text column: its strings, and the cells of the loaded range.
+  std::vector<std::size_t> text_columns_;
+  std::vector<const SEXP*> text_data_;
+  std::vector<std::vector<TextRef>> text_cells_;
+  std::vector<std::vector<TextRef>> level_cells_;
+  std::unique_ptr<Preserved[]> holders_;
+  // Translations, kept until the next range (a deque: elements never move).
+  std::deque<std::string> owned_;
+  std::deque<std::string> owned_names_;
+};
+
+}  // namespace wrenfold

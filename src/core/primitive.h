@@ -1,0 +1,35 @@
+#pragma once
+// The one rule that says what an unquoted token of the native layout is: the
+// general parser's values and the tabular reader's cells both go through it,
+// so that a text reads the same wherever it stands. Works on a view of the
+// token; nothing is allocated and the views handed back die with it.
+
+#include <cstdint>
+#include <string_view>
+
+namespace wrenfold {
+
+struct Primitive {
+  enum Kind : std::uint8_t {
+    Empty,    // nothing but white space
+    Null,     // exactly "null"
+    Bool,     // exactly "true" or "false"
+    Quoted,   // a double quote first and last, at least two bytes
+    Integer,  // an optional '-' and digits, within -2147483647..2147483647
+    Double,   // any other number, including inf, infinity and nan in any case
+    Text,     // anything else
+  };
+  Kind kind;
+  std::int32_t int_value;  // Bool (1 or 0) and Integer
+  double double_value;     // Double; may be infinite or NaN
+  std::string_view text;   // the trimmed token; for Quoted, the bytes between the quotes
+};
+
+// Classifies `token` after trimming white space at both ends. The integer
+// range leaves out -2147483648, which R reserves for NA; texts that fail only
+// the range are doubles. Leading zeros are allowed (007 is 7), a leading '+'
+// or a hexadecimal form is text, and a number beyond the double range (1e999)
+// or one whose digits would round to zero (1e-999) is text too.
+Primitive classify_primitive(std::string_view token);
+
+}  // namespace wrenfold

@@ -1,0 +1,146 @@
+#include "encoder/row_writer.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "encoder/format.h"
+
+namespace wrenfold {
+
+namespace {
+
+// Bytes that make a field name unreadable when bare: the row delimiter and
+// quote, the braces and brackets of the header, the colon that ends it, and
+// control bytes (a line break would end the header line).
+struct NameTable {
+  bool special[256];
+  constexpr NameTable() : special() {
+    for (int c = 0; c < 0x20; ++c) special[c] = true;
+    special[0x7F] = true;
+    for (unsigned char c : {',', '"', '\\', '{', '}', '[', ']', ':'}) special[c] = true;
+  }
+};
+constexpr NameTable kName;
+
+bool name_needs_quotes(std::string_view name) {
+  if (name.empty() || name.front() == ' ' || name.back() == ' ') return true;
+  for (char c : name) {
+    if (kName.special[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* non_finite_message(double value) {
+  return std::isnan(value) ? "NaN values not allowed in strict mode"
+                           : "Inf/-Inf values not allowed in strict mode";
+}
+
+void append_field_list(WriteBuffer& out, const std::vector<TextRef>& names) {
+  out.append_char('{');
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    if (j > 0) out.append_char(',');
+    // An NA name reads back as the empty name.
+    std::string_view name = names[j].data == nullptr ? std::string_view()
+                                                      : std::string_view(names[j].data, names[j].size);
+    if (name_needs_quotes(name)) {
+      out.append_escaped_string(name);
+    } else {
+      out.append(name);
+    }
+  }
+  out.append_char('}');
+}
+
+bool RowWriter::find_non_finite(const std::vector<ColumnCells>& columns, std::size_t begin,
+                                std::size_t end, NonFiniteCell& bad) {
+  for (std::size_t i = begin; i < end; ++i) {
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+      const ColumnCells& c = columns[j];
+      if (c.kind == ColumnCells::Kind::Double && i < c.length && !std::isfinite(c.reals[i])) {
+        bad = NonFiniteCell{j, i, c.reals[i]};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool RowWriter::write_rows(const std::vector<ColumnCells>& columns, std::size_t begin, std::size_t end,
+                           WriteBuffer& out, NonFiniteCell& bad) const {
+  static const std::string_view kNull("null");
+  for (std::size_t i = begin; i < end; ++i) {
+    const std::size_t row_start = out.size();
+    out.append_repeat(' ', style_.indent);
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+      if (j > 0) out.append(std::string_view(", "));
+      const ColumnCells& c = columns[j];
+      if (i >= c.length) {
+        out.append(kNull);
+        continue;
+      }
+      switch (c.kind) {
+        case ColumnCells::Kind::Logical: {
+          const int v = c.ints[i];
+          out.append(v == INT32_MIN ? kNull : v != 0 ? std::string_view("true") : std::string_view("false"));
+          break;
+        }
+        case ColumnCells::Kind::Integer: {
+          const int v = c.ints[i];
+          if (v == INT32_MIN) {
+            out.append(kNull);
+          } else {
+            char text[16];
+            char* stop = std::to_chars(text, text + sizeof text, v).ptr;
+            out.append(text, static_cast<std::size_t>(stop - text));
+          }
+          break;
+        }
+        case ColumnCells::Kind::Double: {
+          const double v = c.reals[i];
+          if (std::isfinite(v)) {
+            char text[kNumberTextSize];
+            out.append(text, g17_text(v, false, text));
+          } else if (style_.strict) {
+            out.truncate(row_start);
+            bad = NonFiniteCell{j, i, v};
+            return false;
+          } else if (style_.infinity_as_text && !std::isnan(v)) {
+            out.append(v > 0 ? std::string_view("inf") : std::string_view("-inf"));
+          } else {
+            out.append(kNull);
+          }
+          break;
+        }
+        case ColumnCells::Kind::Text: {
+          const TextRef& t = c.texts[i - c.texts_begin];
+          if (t.data == nullptr) {
+            out.append(kNull);
+          } else {
+            out.append_escaped_string(std::string_view(t.data, t.size));
+          }
+          break;
+        }
+        case ColumnCells::Kind::Factor: {
+          const int code = c.ints[i];
+          if (code == INT32_MIN || code < 1 || static_cast<std::size_t>(code) > c.nlevels ||
+              c.levels[code - 1].data == nullptr) {
+            out.append(kNull);
+          } else {
+            const TextRef& t = c.levels[code - 1];
+            out.append_escaped_string(std::string_view(t.data, t.size));
+          }
+          break;
+        }
+        case ColumnCells::Kind::Other:
+          out.append(kNull);
+          break;
+      }
+    }
+    if (style_.pretty) out.append_char('\n');
+  }
+  return true;
+}
+
+}  // namespace wrenfold

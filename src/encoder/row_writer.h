@@ -1,0 +1,88 @@
+#pragma once
+// The rows of a tabular array, written from columns of plain values: the one
+// row writer of every frame the package writes, whole (write_toon_df,
+// to_toon) or batch by batch (the stream writer), so that the same frame
+// always gives the same bytes. The columns point into the caller's memory
+// and must stay valid while a range of rows is written.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "encoder/write_buffer.h"
+
+namespace wrenfold {
+
+// A text cell: `data` null means NA. The bytes are UTF-8 (the caller
+// translates other encodings first).
+struct TextRef {
+  const char* data;
+  std::size_t size;
+};
+
+struct ColumnCells {
+  enum class Kind : std::uint8_t { Logical, Integer, Double, Text, Factor, Other };
+  Kind kind = Kind::Other;
+  // Cells past a short column's end are null.
+  std::size_t length = 0;
+  const int* ints = nullptr;       // Logical, Integer, Factor (1-based codes)
+  const double* reals = nullptr;   // Double
+  // Text: the cells of rows texts_begin, texts_begin + 1, ... of the range
+  // being written.
+  const TextRef* texts = nullptr;
+  std::size_t texts_begin = 0;
+  // Factor: the level texts; codes outside 1..nlevels are null.
+  const TextRef* levels = nullptr;
+  std::size_t nlevels = 0;
+};
+
+struct RowStyle {
+  // Spaces before every row.
+  std::size_t indent = 2;
+  // A line feed after every row.
+  bool pretty = true;
+  // A non-finite double is an error; otherwise NaN and NA are null, and
+  // infinities are null too unless `infinity_as_text` writes inf and -inf.
+  bool strict = true;
+  bool infinity_as_text = false;
+};
+
+// A non-finite double met in strict mode: its 0-based column and row.
+struct NonFiniteCell {
+  std::size_t column;
+  std::size_t row;
+  double value;
+};
+
+// The field list of a header, "{" names "}": a name is written bare unless
+// the readers would not give it back (a delimiter, a quote, a brace, a
+// colon, a bracket, a space at either end, a control byte, an empty name),
+// then quoted with the usual escapes. `names` null entries are NA names.
+void append_field_list(WriteBuffer& out, const std::vector<TextRef>& names);
+
+// Rows [begin, end) of `columns`, cells separated by ", ". Throws the
+// strict-mode ParseError message for the first non-finite double, with
+// `cell` saying where, through `fail`.
+class RowWriter {
+ public:
+  explicit RowWriter(const RowStyle& style) : style_(style) {}
+
+  // Returns false, writing nothing of the failing row, when a non-finite
+  // double meets strict mode; `bad` then says where.
+  bool write_rows(const std::vector<ColumnCells>& columns, std::size_t begin, std::size_t end,
+                  WriteBuffer& out, NonFiniteCell& bad) const;
+
+  // The first non-finite double of rows [begin, end) in row order, or false.
+  static bool find_non_finite(const std::vector<ColumnCells>& columns, std::size_t begin,
+                              std::size_t end, NonFiniteCell& bad);
+
+ private:
+  RowStyle style_;
+};
+
+// The strict-mode message for a non-finite double.
+const char* non_finite_message(double value);
+
+}  // namespace wrenfold
