@@ -109,7 +109,7 @@ write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE) {
 #' @export
 write_toon_df <- function(df, file, pretty = TRUE, indent = 2L, strict = TRUE) {
   if (!is.data.frame(df)) {
-    stop(sprintf("`df` must be a data frame, not %s", describe(df)), call. = FALSE)
+    abort_argument(sprintf("`df` must be a data frame, not %s", describe(df)))
   }
   path <- check_output_path(file, "file")
   check_flag(pretty)

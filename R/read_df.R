@@ -92,13 +92,13 @@ check_col_types <- function(col_types) {
   accepted <- paste0('"', col_type_names, '"', collapse = ", ")
   nms <- names(col_types)
   if (!is.character(col_types) || is.null(nms) || anyNA(nms) || !all(nzchar(nms))) {
-    stop(sprintf("`col_types` must be a named character vector of types (%s), not %s",
-                 accepted, describe(col_types)), call. = FALSE)
+    abort_argument(sprintf("`col_types` must be a named character vector of types (%s), not %s",
+                 accepted, describe(col_types)))
   }
   bad <- col_types[is.na(col_types) | !(col_types %in% col_type_names)]
   if (length(bad)) {
-    stop(sprintf("`col_types` holds unknown type %s for column `%s`; accepted types are %s",
-                 describe(unname(bad[1L])), names(bad)[1L], accepted), call. = FALSE)
+    abort_argument(sprintf("`col_types` holds unknown type %s for column `%s`; accepted types are %s",
+                 describe(unname(bad[1L])), names(bad)[1L], accepted))
   }
   col_types
 }

@@ -75,8 +75,7 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 toon_stream_writer <- function(file, fields, indent = 2L) {
   path <- check_output_path(file)
   if (!is.character(fields) || anyNA(fields)) {
-    stop(sprintf("`fields` must be a character vector without NA, not %s", describe(fields)),
-         call. = FALSE)
+    abort_argument(sprintf("`fields` must be a character vector without NA, not %s", describe(fields)))
   }
   indent <- check_whole(indent, min = 0)
   handle <- .Call(C_stream_write_init, path, fields, indent)
@@ -94,8 +93,7 @@ toon_stream_writer <- function(file, fields, indent = 2L) {
 toon_stream_write <- function(w, df) {
   check_writer(w)
   if (!is.list(df)) {
-    stop(sprintf("`df` must be a data frame or a list of columns, not %s", describe(df)),
-         call. = FALSE)
+    abort_argument(sprintf("`df` must be a data frame or a list of columns, not %s", describe(df)))
   }
   .Call(C_stream_write_batch, w$handle, df)
   invisible(w)
@@ -120,8 +118,7 @@ print.toon_stream_writer <- function(x, ...) {
 
 check_writer <- function(w, arg = "w") {
   if (!inherits(w, "toon_stream_writer") || !is.environment(w)) {
-    stop(sprintf("`%s` must be a writer made by toon_stream_writer(), not %s", arg, describe(w)),
-         call. = FALSE)
+    abort_argument(sprintf("`%s` must be a writer made by toon_stream_writer(), not %s", arg, describe(w)))
   }
   w
 }

@@ -11,7 +11,7 @@ describe <- function(x) {
 
 check_flag <- function(x, arg = deparse(substitute(x))) {
   if (!is.logical(x) || length(x) != 1L || is.na(x)) {
-    stop(sprintf("`%s` must be TRUE or FALSE, not %s", arg, describe(x)), call. = FALSE)
+    abort_argument(sprintf("`%s` must be TRUE or FALSE, not %s", arg, describe(x)))
   }
   x
 }
@@ -21,7 +21,7 @@ check_whole <- function(x, arg = deparse(substitute(x)), min = -Inf) {
     x == trunc(x) && abs(x) <= .Machine$integer.max && x >= min
   if (!ok) {
     what <- if (min >= 0) "a single non-negative whole number" else "a single whole number"
-    stop(sprintf("`%s` must be %s, not %s", arg, what, describe(x)), call. = FALSE)
+    abort_argument(sprintf("`%s` must be %s, not %s", arg, what, describe(x)))
   }
   as.integer(x)
 }
@@ -30,14 +30,14 @@ check_whole <- function(x, arg = deparse(substitute(x)), min = -Inf) {
 # vector means its first element.
 check_choice <- function(x, choices, arg) {
   tryCatch(match.arg(x, choices), error = function(e) {
-    stop(sprintf("`%s` must be one of %s, not %s", arg,
-                 paste0('"', choices, '"', collapse = ", "), describe(x)), call. = FALSE)
+    abort_argument(sprintf("`%s` must be one of %s, not %s", arg,
+                 paste0('"', choices, '"', collapse = ", "), describe(x)))
   })
 }
 
 check_string <- function(x, arg = deparse(substitute(x))) {
   if (!is.character(x) || length(x) != 1L || is.na(x)) {
-    stop(sprintf("`%s` must be a single string, not %s", arg, describe(x)), call. = FALSE)
+    abort_argument(sprintf("`%s` must be a single string, not %s", arg, describe(x)))
   }
   x
 }
@@ -45,7 +45,7 @@ check_string <- function(x, arg = deparse(substitute(x))) {
 # A path to write to: "~" expanded, the directory left for the routine to judge.
 check_output_path <- function(x, arg = deparse(substitute(x))) {
   check_string(x, arg)
-  if (!nzchar(x)) stop(sprintf("`%s` must not be empty", arg), call. = FALSE)
+  if (!nzchar(x)) abort_argument(sprintf("`%s` must not be empty", arg))
   path.expand(x)
 }
 
@@ -54,10 +54,10 @@ check_input_file <- function(x, arg = deparse(substitute(x))) {
   check_string(x, arg)
   path <- path.expand(x)
   if (!file.exists(path)) {
-    stop(sprintf("`%s` does not exist: %s", arg, x), call. = FALSE)
+    abort_argument(sprintf("`%s` does not exist: %s", arg, x))
   }
   if (dir.exists(path)) {
-    stop(sprintf("`%s` is a directory, not a file: %s", arg, x), call. = FALSE)
+    abort_argument(sprintf("`%s` is a directory, not a file: %s", arg, x))
   }
   path
 }
@@ -74,7 +74,7 @@ write_file_bytes <- function(bytes, path) {
   # the clean-up of the connection it failed to open.
   con <- tryCatch(withCallingHandlers(file(path, open = "wb", raw = TRUE), warning = note),
                   error = function(e) NULL)
-  if (is.null(con)) stop(sprintf("Cannot open file for writing: %s", path), call. = FALSE)
+  if (is.null(con)) abort_error(sprintf("Cannot open file for writing: %s", path))
   warned <- FALSE
   wrote <- tryCatch({
     withCallingHandlers(writeBin(bytes, con), warning = note)
@@ -84,7 +84,7 @@ write_file_bytes <- function(bytes, path) {
     withCallingHandlers(close(con), warning = note)
     TRUE
   }, error = function(e) FALSE)
-  if (!wrote || !closed || warned) stop(sprintf("write failed: %s", path), call. = FALSE)
+  if (!wrote || !closed || warned) abort_error(sprintf("write failed: %s", path))
   invisible(NULL)
 }
 
@@ -94,7 +94,7 @@ check_text <- function(x, arg = deparse(substitute(x)), raw_ok = FALSE) {
   if (raw_ok && is.raw(x)) return(x)
   if (!is.character(x) || anyNA(x)) {
     what <- if (raw_ok) "a character vector without NA or a raw vector" else "a character vector without NA"
-    stop(sprintf("`%s` must be %s, not %s", arg, what, describe(x)), call. = FALSE)
+    abort_argument(sprintf("`%s` must be %s, not %s", arg, what, describe(x)))
   }
   if (length(x) == 1L) x else paste(x, collapse = "\n")
 }
@@ -107,7 +107,7 @@ check_number <- function(x, arg = deparse(substitute(x)), min = -Inf) {
   ok <- is.numeric(x) && length(x) == 1L && !is.na(x) && x >= min
   if (!ok) {
     what <- if (min == 0) "a single non-negative number" else "a single number"
-    stop(sprintf("`%s` must be %s, not %s", arg, what, describe(x)), call. = FALSE)
+    abort_argument(sprintf("`%s` must be %s, not %s", arg, what, describe(x)))
   }
   as.double(x)
 }
@@ -115,7 +115,7 @@ check_number <- function(x, arg = deparse(substitute(x)), min = -Inf) {
 # A function to call back.
 check_function <- function(x, arg = deparse(substitute(x))) {
   if (!is.function(x)) {
-    stop(sprintf("`%s` must be a function, not %s", arg, describe(x)), call. = FALSE)
+    abort_argument(sprintf("`%s` must be a function, not %s", arg, describe(x)))
   }
   x
 }

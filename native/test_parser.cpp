@@ -89,19 +89,22 @@ TEST(Parser, Documents) {
       {"nested object", "outer:\n  x: 1\n", "{outer={x=1}}", "{outer={x=1}}"},
       {"key alone at the end", "outer:\n", "{outer=null}", "{outer=null}"},
       {"key alone then a sibling", "outer:\nb: 2\n", "{outer=null,b=2}", "{outer=null,b=2}"},
-      {"deeper line after a value ends it", "a: 1\n  b: 2\nc: 3\n", "{a=1}", "{a=1}"},
+      // Lines that fit nowhere: an error when strict, a warning otherwise.
+      {"deeper line after a value", "a: 1\n  b: 2\nc: 3\n", "{a=1}", "<error>"},
       {"single value", "42\n", "42", "42"},
-      {"trailing lines after a value", "42\n43\nx: 1\n", "42", "42"},
+      {"trailing lines after a value", "42\n43\nx: 1\n", "42", "<error>"},
       {"bare word", "hello\n", "'hello'", "<error>"},
       {"blank and comments only", "\n  \n# c\n// d\n", "<none>", "<none>"},
       {"empty", "", "<none>", "<none>"},
       {"objects in a list", "- \n  a: 1\n- \n  b: 2\n- x\n", "[{a=1},{b=2},'x']",
        "[{a=1},{b=2},'x']"},
-      {"key lines as items are strings", "- a: 1\n- b: 2\n", "['a: 1','b: 2']",
-       "['a: 1','b: 2']"},
+      {"key lines as items are objects when strict", "- a: 1\n- b: 2\n", "['a: 1','b: 2']",
+       "[{a=1},{b=2}]"},
+      {"object item's further keys", "- a: 1\n  b: 2\n- c: 3\n", "['a: 1']", "[{a=1,b=2},{c=3}]"},
+      {"header on the dash line", "- [1]{x}:\n    5\n", "['[1]{x}:']", "[[{x=5}]]"},
       {"empty item", "- \n- 1\n", "[null,1]", "[null,1]"},
       {"item with an invalid primitive", "- +1\n", "['+1']", "['+1']"},
-      {"list ends at another indentation", "- 1\n  - 2\n", "[1]", "[1]"},
+      {"list ends at another indentation", "- 1\n  - 2\n", "[1]", "<error>"},
       {"array after a key", "key: [2]:\n  - x\n  - y\n", "{key='[2]:'}", "{key=['x','y']}"},
       {"empty header is text", "key: []\n", "{key='[]'}", "{key='[]'}"},
       {"first line indented", "   a: 1\n   b: 2\n", "{a=1,b=2}", "{a=1,b=2}"},
@@ -113,7 +116,11 @@ TEST(Parser, Documents) {
       {"table under a key", "key: [2]{a,b}:\n  1,2\nother: 3\n", "{key='[2]{a,b}:'}",
        "{key=[{a=1,b=2}],other=3}"},
       {"deeper rows", "[2]{a}:\n  1\n    2\n", "[{a=1},{a=2}]", "[{a=1},{a=2}]"},
-      {"shallower row ends", "[2]{a}:\n    1\n  2\n", "[{a=1}]", "[{a=1}]"},
+      {"shallower row ends", "[2]{a}:\n    1\n  2\n", "[{a=1}]", "<error>"},
+      {"key line at the header's indentation ends rows", "[2]{a}:\n  1\nb: 2\n", "[{a=1}]", "<error>"},
+      {"header under a key at column 0", "k:\n[2]:\n  - 1\n  - 2\nz: 3\n", "{k=[1,2],z=3}", "{k=[1,2],z=3}"},
+      {"vector items at the key's indentation go by count", "a:\n  b: [2]:\n  - x\n  - y\n  c: 1\n",
+       "{a={b='[2]:'}}", "{a={b=['x','y'],c=1}}"},
       {"null and empty quoted", "[1]{a,b}:\n  null,\"\"\n", "[{a=null,b=''}]", "[{a=null,b=''}]"},
       {"empty cells", "[1]{a,b,c}:\n  a,,b\n", "[{a='a',b='',c='b'}]", "[{a='a',b='',c='b'}]"},
       {"no fields", "[2]{}:\n  1\n  2\n", "[{},{}]", "[{},{}]"},
@@ -123,7 +130,7 @@ TEST(Parser, Documents) {
        "[{a=1,b='2 # c'}]"},
       {"repeated field", "[1]{a,a}:\n  1,2\n", "[{a=1,a=2}]", "[{a=1,a=2}]"},
       {"list array", "[2]:\n  - 1\n  - two\n", "[1,'two']", "[1,'two']"},
-      {"deeper item ends the list", "[2]:\n  - 1\n    - 2\n", "[1]", "[1]"},
+      {"deeper item fits nowhere", "[2]:\n  - 1\n    - 2\n", "[1]", "<error>"},
       {"object in a list array", "[2]:\n  - \n    x: 1\n", "[{x=1}]", "[{x=1}]"},
       {"inline values ignored", "[3]: a,b,c\n", "[]", "[]"},
       {"nested header under an item", "- \n  [1]:\n    - 1\n", "[[1]]", "[[1]]"},
@@ -131,6 +138,7 @@ TEST(Parser, Documents) {
       {"tab after the indentation", "a:\t1\n", "{a=1}", "{a=1}"},
       {"repeated key moves", "a: 1\nb: 2\na: 3\n", "{b=2,a=3}", "{b=2,a=3}"},
       {"quoted key", "\"a b\": 1\n", "{a b=1}", "{a b=1}"},
+      {"quoted key's escapes", "\"a\\\"b\\\\c\": 1\n", "{a\"b\\c=1}", "{a\"b\\c=1}"},
       {"CRLF", "a: 1\r\nb:\r\n  - x\r\n", "{a=1,b=['x']}", "{a=1,b=['x']}"},
   };
   for (const DocCase& c : cases) {
@@ -190,6 +198,7 @@ TEST(Parser, Errors) {
 TEST(Parser, Warnings) {
   Parser parser{ParseOptions()};
   auto root = parser.parse_string("a: 1\nb: 2\na: 2\nc:\n  [3]{x}:\n    1\nb: 3\na: 4\n");
+  // (the rows of c's table end where c's block ends)
   EXPECT_EQ(show(root), "{c=[{x=1}],b=3,a=4}");
   ASSERT_EQ(parser.warnings.size(), 2u);
   EXPECT_EQ(parser.warnings[0].code, "n_mismatch");
@@ -206,11 +215,19 @@ TEST(Parser, Warnings) {
   // A declared 0 is never compared; each parse starts with no warnings.
   parser.parse_string("[0]{a}:\n  1\n  2\n");
   EXPECT_TRUE(parser.warnings.empty());
+  // Not strict, a line that fits nowhere is a warning naming it.
+  ParseOptions loose;
+  loose.strict = false;
+  Parser lenient(loose);
+  EXPECT_EQ(show(lenient.parse_string("a: 1\n  b: 2\nc: 3\n")), "{a=1}");
+  ASSERT_EQ(lenient.warnings.size(), 1u);
+  EXPECT_EQ(lenient.warnings[0].code, "unexpected_line");
+  EXPECT_EQ(lenient.warnings[0].message, "Unexpected line 2: it and the lines after it were not read");
 
   ParseOptions quiet;
   quiet.collect_warnings = false;
   Parser silent(quiet);
-  EXPECT_EQ(show(silent.parse_string("a: 1\na: 2\n[5]{x}:\n")), "{a=2}");
+  EXPECT_EQ(show(silent.parse_string("a: 1\na: 2\nb: [5]{x}:\n")), "{a=2,b=[]}");
   EXPECT_TRUE(silent.warnings.empty());
   EXPECT_TRUE(silent.parse_string("[5]:\n  - 1\n") != nullptr);
   EXPECT_TRUE(silent.warnings.empty());
@@ -253,6 +270,7 @@ std::string nested(int levels, const std::string& form) {
     if (form == "keys") text += pad + "k:\n";
     if (form == "headers") text += pad + "- \n" + pad + " [1]:\n";
   }
+  if (form == "headers") return text + std::string(static_cast<std::size_t>(levels) + 1, ' ') + "- 1\n";
   return text + std::string(static_cast<std::size_t>(levels) * 2, ' ') + "1\n";
 }
 

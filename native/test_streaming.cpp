@@ -51,7 +51,7 @@ std::string error_of(const std::function<void()>& fn) {
 }
 
 // Batch sizes, in order, of a whole stream without R: rows are taken until
-// a batch is full, as stream() does, and the findings are collected.
+// a batch is full, as the boundary's stream_rows() does, and the findings are collected.
 struct StreamRun {
   std::vector<std::uint64_t> batches;
   std::vector<std::vector<std::string>> names;  // the columns of each batch

@@ -31,6 +31,10 @@ BufferedReader::BufferedReader(const std::string& path, std::size_t buffer_size)
   if (buffer_size_ > 0) buffer_.reset(new char[buffer_size_]);
 }
 
+void BufferedReader::check_open() const {
+  if (failed_) throw ParseError(error_message_, 0, 0, "", path_);
+}
+
 std::uint64_t BufferedReader::remaining_bytes() const {
   if (memory_mode_) return data_size_ - data_pos_;
   std::uint64_t unread_file = file_size_ > file_read_ ? file_size_ - file_read_ : 0;

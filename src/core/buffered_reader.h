@@ -44,6 +44,9 @@ class BufferedReader {
   std::uint64_t remaining_bytes() const;
 
   bool failed() const { return failed_; }
+  // Throws the ParseError of a file that could not be opened: its message,
+  // and the path as the error's file.
+  void check_open() const;
   const std::string& error_message() const { return error_message_; }
   std::uint64_t line_number() const { return line_number_; }
 

@@ -123,4 +123,27 @@ void split_row(std::string_view line, char delimiter, std::vector<std::string_vi
   }
 }
 
+bool key_of_line(std::string_view text, std::string& key, std::string_view& rest) {
+  const std::size_t colon = find_unquoted(text, [&](std::size_t i) { return text[i] == ':'; });
+  if (colon == std::string_view::npos) return false;
+  std::string_view raw = trim(text.substr(0, colon));
+  key.clear();
+  if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
+    decode_escapes(raw.substr(1, raw.size() - 2), key, false);
+  } else {
+    key.assign(raw.data(), raw.size());
+  }
+  rest = trim(text.substr(colon + 1));
+  return true;
+}
+
+bool is_key_like(std::string_view text, char delimiter) {
+  bool colon = false;
+  find_unquoted(text, [&](std::size_t i) {
+    if (text[i] == ':') colon = true;
+    return colon || text[i] == delimiter;
+  });
+  return colon;
+}
+
 }  // namespace wrenfold

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +64,17 @@ std::size_t find_unquoted(std::string_view text, Hit&& hit) {
 // reused vector costs no allocation per row.
 void split_row(std::string_view line, char delimiter, std::vector<std::string_view>& fields,
                bool cut_comment = false);
+
+// The key of a trimmed line as the general parser cuts it: the text before
+// the first ':' outside double quotes, trimmed, its quotes dropped and its
+// escapes decoded when it is quoted. False for a line without such a colon.
+// `rest` is the trimmed text after the colon.
+bool key_of_line(std::string_view text, std::string& key, std::string_view& rest);
+
+// A trimmed line that the general parser would take for a key line rather
+// than a row: its first cell (the text before the first `delimiter` outside
+// quotes) holds a ':' outside quotes.
+bool is_key_like(std::string_view text, char delimiter);
 
 namespace detail {
 

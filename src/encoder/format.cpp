@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/text.h"
+
 namespace wrenfold {
 
 namespace {
@@ -105,9 +107,13 @@ std::size_t g17_text(double x, bool add_point_zero, char* out) {
 }
 
 bool key_needs_quotes(std::string_view key) {
-  if (key.empty() || key.front() == '\t') return true;
+  // Exactly the keys that the reader's line classification would not give
+  // back bare: an empty key, white space at either end (trimmed away), a
+  // start that makes the line a comment, a header or a list item, and the
+  // bytes that end or quote a key or break the line.
+  if (key.empty() || is_white(key.front()) || is_white(key.back())) return true;
+  if (key.front() == '#' || key.front() == '[' || key.compare(0, 2, "//") == 0) return true;
   for (char c : key) {
-    // Line breaks would start a new key line of their own.
     if (c == ':' || c == ' ' || c == '"' || c == '\n' || c == '\r') return true;
   }
   return false;

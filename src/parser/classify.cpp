@@ -39,26 +39,29 @@ LineInfo Parser::classify_line(std::string_view line, std::uint64_t line_number)
   }
   if (text[0] == '[') {
     info.header = parse_array_header(text);
+    info.header.line_indent = info.indent;
     info.kind = info.header.is_tabular ? LineKind::TableHeader : LineKind::ArrayHeader;
     return info;
   }
-
-  // The first ":" outside double quotes ends the key.
-  std::size_t colon = find_unquoted(text, [&](std::size_t i) { return text[i] == ':'; });
-  if (colon != std::string_view::npos) {
-    std::string_view key = trim(text.substr(0, colon));
-    // Quotes around a key are dropped; what is inside is not unescaped.
-    if (key.size() >= 2 && key.front() == '"' && key.back() == '"') {
-      key = key.substr(1, key.size() - 2);
-    }
-    info.key = key;
-    info.value = trim(text.substr(colon + 1));
-    info.kind = info.value.empty() ? LineKind::KeyOnly : LineKind::KeyValue;
-    return info;
-  }
+  if (cut_key(text, info)) return info;
   info.kind = LineKind::Value;
   info.value = trim(text);
   return info;
+}
+
+bool Parser::cut_key(std::string_view text, LineInfo& info) {
+  // The first ":" outside double quotes ends the key.
+  std::size_t colon = find_unquoted(text, [&](std::size_t i) { return text[i] == ':'; });
+  if (colon == std::string_view::npos) return false;
+  std::string_view key = trim(text.substr(0, colon));
+  // Quotes around a key are dropped; its escapes are decoded when the key
+  // is taken, so that a key the writer had to quote reads back the same.
+  info.key_quoted = key.size() >= 2 && key.front() == '"' && key.back() == '"';
+  if (info.key_quoted) key = key.substr(1, key.size() - 2);
+  info.key = key;
+  info.value = trim(text.substr(colon + 1));
+  info.kind = info.value.empty() ? LineKind::KeyOnly : LineKind::KeyValue;
+  return true;
 }
 
 TabularHeader Parser::parse_array_header(std::string_view text) {

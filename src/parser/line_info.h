@@ -27,6 +27,9 @@ struct TabularHeader {
   std::vector<std::string> fields;
   char delimiter = ',';
   bool is_tabular = false;
+  // The indentation of the line the header stands on: a key line at or left
+  // of it ends a table's rows.
+  std::uint64_t line_indent = 0;
 };
 
 struct LineInfo {
@@ -39,6 +42,8 @@ struct LineInfo {
   // are split from this.
   std::string_view content;
   std::string_view key;
+  // The key was written in double quotes: its escapes are still to decode.
+  bool key_quoted = false;
   std::string_view value;
   TabularHeader header;
   std::uint64_t line_number = 0;

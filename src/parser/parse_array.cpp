@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "parser/parser.h"
 #include "core/text.h"
+#include "parser/parser.h"
 
 namespace wrenfold {
 
@@ -40,6 +40,11 @@ std::shared_ptr<Node> Parser::parse_table(BufferedReader& reader, std::int32_t p
   while (next(reader, line)) {
     if (is_skipped(line.kind)) continue;
     if (as_indent(line.indent) <= parent_indent) {
+      push_back(std::move(line));
+      break;
+    }
+    // A key line at or left of the header belongs to the enclosing object.
+    if (line.indent <= header.line_indent && is_key_like(trim(line.content), header.delimiter)) {
       push_back(std::move(line));
       break;
     }
@@ -78,12 +83,18 @@ std::shared_ptr<Node> Parser::parse_list_array(BufferedReader& reader,
   std::shared_ptr<Node> array = Node::make_array();
   bool have_indent = false;
   std::uint64_t item_indent = 0;
+  // The writer indents the items of a plain vector by one step whatever
+  // the depth, so under a deeper key or dash they stand at or left of their
+  // owner: those are taken by the declared count, which the writer always
+  // gets right, and by nothing else.
+  bool counted = false;
   LineInfo line;
   while (next(reader, line)) {
     if (is_skipped(line.kind)) continue;
-    bool fits = line.kind == LineKind::ListItem &&
-                as_indent(line.indent) > parent_indent &&
-                (!have_indent || line.indent == item_indent);
+    bool fits = line.kind == LineKind::ListItem && (!have_indent || line.indent == item_indent);
+    if (fits && !have_indent && as_indent(line.indent) <= parent_indent) counted = true;
+    if (fits && !counted) fits = as_indent(line.indent) > parent_indent;
+    if (fits && counted) fits = array->array_items.size() < header.declared_count;
     if (!fits) {
       push_back(std::move(line));
       break;

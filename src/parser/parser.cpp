@@ -4,6 +4,8 @@
 
 #include "parser/parser.h"
 
+#include "core/text.h"
+
 #include <unordered_map>
 #include <utility>
 
@@ -111,7 +113,9 @@ void Parser::start(const std::string& file) {
 std::shared_ptr<Node> Parser::parse_string(const char* data, std::size_t size) {
   start(std::string());
   BufferedReader reader(data, size);
-  return parse_value(reader, -1);
+  std::shared_ptr<Node> root = parse_value(reader, -1);
+  reject_rest(reader);
+  return root;
 }
 
 std::shared_ptr<Node> Parser::parse_string(const std::string& text) {
@@ -121,8 +125,37 @@ std::shared_ptr<Node> Parser::parse_string(const std::string& text) {
 std::shared_ptr<Node> Parser::parse_file(const std::string& path) {
   start(path);
   BufferedReader reader(path, BufferedReader::kFileBufferSize);
-  if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", path);
-  return parse_value(reader, -1);
+  reader.check_open();
+  std::shared_ptr<Node> root = parse_value(reader, -1);
+  reject_rest(reader);
+  return root;
+}
+
+void Parser::reject_rest(BufferedReader& reader) {
+  LineInfo line;
+  do {
+    if (!next(reader, line)) return;
+  } while (is_skipped(line.kind));
+  // Every line that fits no value ends the values around it, up to the root,
+  // so the first line left over is the first one that could not be placed.
+  if (options_.strict) error("Unexpected line", line, line.content);
+  const std::uint64_t number = line.line_number;
+  has_pending_ = false;
+  if (options_.collect_warnings) {
+    warnings.push_back(Warning{"unexpected_line", "Unexpected line " + std::to_string(number) +
+                                                      ": it and the lines after it were not read"});
+  }
+}
+
+std::string Parser::key_of(const LineInfo& line) {
+  std::string key;
+  if (line.key_quoted) {
+    key.reserve(line.key.size());
+    decode_escapes(line.key, key, false);
+  } else {
+    key.assign(line.key.data(), line.key.size());
+  }
+  return key;
 }
 
 bool Parser::next(BufferedReader& reader, LineInfo& info) {
@@ -165,19 +198,17 @@ std::shared_ptr<Node> Parser::parse_value(BufferedReader& reader, std::int32_t p
     }
     case LineKind::KeyValue:
     case LineKind::KeyOnly: {
-      std::string_view key = line.key;
       pending_ = std::move(line);
-      return parse_object(reader, parent_indent, key);
+      return parse_object(reader, parent_indent);
     }
     case LineKind::ListItem:
-      return parse_list(reader, parent_indent, line);
+      return parse_list(reader, line);
     default:
       return nullptr;
   }
 }
 
-std::shared_ptr<Node> Parser::parse_list(BufferedReader& reader, std::int32_t /*parent_indent*/,
-                                         const LineInfo& first) {
+std::shared_ptr<Node> Parser::parse_list(BufferedReader& reader, const LineInfo& first) {
   DepthGuard guard(*this, first);
   std::shared_ptr<Node> array = Node::make_array();
   const std::uint64_t indent = first.indent;
@@ -197,7 +228,27 @@ std::shared_ptr<Node> Parser::parse_list(BufferedReader& reader, std::int32_t /*
 std::shared_ptr<Node> Parser::parse_item(BufferedReader& reader, const LineInfo& item) {
   if (!item.value.empty()) {
     std::shared_ptr<Node> value = parse_primitive(item.value);
-    return value ? value : Node::make_string(item.value);
+    if (value) return value;
+    if (options_.strict) {
+      // A header on the dash line opens an array whose items or rows follow.
+      if (item.value[0] == '[') {
+        TabularHeader header = parse_array_header(item.value);
+        if (header.declared_count != 0 || header.is_tabular) {
+          header.line_indent = item.indent;
+          DepthGuard guard(*this, item);
+          return parse_array(reader, as_indent(item.indent), header);
+        }
+      }
+      // A key line on the dash line is an object's first key; its further
+      // keys stand on the lines below, at the dash's indentation.
+      LineInfo first = item;
+      if (cut_key(item.value, first)) {
+        pending_ = std::move(first);
+        const std::int64_t key_column = item.value.data() - item.line.data();
+        return parse_object(reader, as_indent(item.indent) - 1, key_column);
+      }
+    }
+    return Node::make_string(item.value);
   }
   // An empty item takes the value nested below its dash: the only way to put
   // an object or a nested array into a list.
@@ -206,20 +257,21 @@ std::shared_ptr<Node> Parser::parse_item(BufferedReader& reader, const LineInfo&
 }
 
 std::shared_ptr<Node> Parser::parse_object(BufferedReader& reader, std::int32_t parent_indent,
-                                           std::string_view /*first_key*/) {
-  // The first key line waits in pending_; its key is also first_key.
+                                           std::int64_t alt_indent) {
+  // The first key line waits in pending_.
   LineInfo line = std::move(pending_);
   DepthGuard guard(*this, line);
   std::shared_ptr<Node> object = Node::make_object();
   KeyTable keys(*object);
   // Keys in the order they first repeated, for the warning.
   std::vector<std::string> repeated;
-  const std::uint64_t indent = line.indent;
+  std::uint64_t indent = line.indent;
+  bool indent_fixed = alt_indent < 0;
 
   while (true) {
     // The key is a view into the current line, which dies at the next read
     // (and at a 4 MiB refill): own it before reading the value below it.
-    std::string key(line.key);
+    std::string key = key_of(line);
     std::uint64_t seen = 1;
     std::size_t earlier = keys.find(key);
     if (earlier != KeyTable::npos) {
@@ -228,32 +280,18 @@ std::shared_ptr<Node> Parser::parse_object(BufferedReader& reader, std::int32_t 
       if (seen == 2 && options_.collect_warnings) repeated.push_back(key);
     }
 
-    std::shared_ptr<Node> value;
-    if (line.kind == LineKind::KeyValue) {
-      value = parse_primitive(line.value);
-      if (!value) {
-        // Only in strict mode: a value that opens an array takes the deeper
-        // lines as its items or rows; anything else is kept as written.
-        if (line.value[0] == '[') {
-          TabularHeader header = parse_array_header(line.value);
-          if (header.declared_count != 0 || header.is_tabular) {
-            DepthGuard inner(*this, line);
-            value = parse_array(reader, as_indent(line.indent), header);
-          }
-        }
-        if (!value) value = Node::make_string(line.value);
-      }
-    } else {
-      value = parse_value(reader, as_indent(line.indent));
-      if (!value) value = Node::make_null();
-    }
+    std::shared_ptr<Node> value =
+        line.kind == LineKind::KeyValue ? parse_key_value(reader, line) : parse_key_block(reader, line);
     keys.append(std::move(key), std::move(value), seen);
 
     bool more = false;
     while (next(reader, line)) {
       if (is_skipped(line.kind)) continue;
-      if (as_indent(line.indent) > parent_indent && line.indent == indent &&
+      const bool at_alt = !indent_fixed && static_cast<std::int64_t>(line.indent) == alt_indent;
+      if (as_indent(line.indent) > parent_indent && (line.indent == indent || at_alt) &&
           is_key_line(line.kind)) {
+        if (at_alt) indent = line.indent;
+        indent_fixed = true;
         more = true;
       } else {
         push_back(std::move(line));
@@ -276,6 +314,47 @@ std::shared_ptr<Node> Parser::parse_object(BufferedReader& reader, std::int32_t 
   }
   keys.compact();
   return object;
+}
+
+std::shared_ptr<Node> Parser::parse_key_value(BufferedReader& reader, const LineInfo& line) {
+  std::shared_ptr<Node> value = parse_primitive(line.value);
+  if (value) return value;
+  // Only in strict mode: a value that opens an array takes the following
+  // lines as its items or rows; anything else is kept as written.
+  if (line.value[0] == '[') {
+    TabularHeader header = parse_array_header(line.value);
+    if (header.declared_count != 0 || header.is_tabular) {
+      header.line_indent = line.indent;
+      DepthGuard inner(*this, line);
+      return parse_array(reader, as_indent(line.indent), header);
+    }
+  }
+  return Node::make_string(line.value);
+}
+
+std::shared_ptr<Node> Parser::parse_key_block(BufferedReader& reader, const LineInfo& line) {
+  // The writer puts the count header of a vector, a list or a data frame
+  // under a key at column 0, or at the key's own indentation: such a header
+  // is the key's value, whatever its indentation.
+  LineInfo next_line;
+  bool have = false;
+  while (next(reader, next_line)) {
+    if (is_skipped(next_line.kind)) continue;
+    have = true;
+    break;
+  }
+  if (have) {
+    const bool header = next_line.kind == LineKind::ArrayHeader || next_line.kind == LineKind::TableHeader;
+    if (header && (next_line.indent == 0 || next_line.indent == line.indent)) {
+      DepthGuard inner(*this, next_line);
+      TabularHeader owned = std::move(next_line.header);
+      owned.line_indent = line.indent;
+      return parse_array(reader, as_indent(line.indent), owned);
+    }
+    push_back(std::move(next_line));
+  }
+  std::shared_ptr<Node> value = parse_value(reader, as_indent(line.indent));
+  return value ? value : Node::make_null();
 }
 
 }  // namespace wrenfold

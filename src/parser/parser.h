@@ -43,9 +43,13 @@ class Parser {
   // The value starting at the next line indented more than parent_indent.
   std::shared_ptr<Node> parse_value(BufferedReader& reader, std::int32_t parent_indent);
   // The object whose first key line waits in `pending` (has_pending clear).
+  // Its further keys stand at the first key's indentation, or, for an object
+  // begun on a dash line, at `alt_indent` too (the column of the first key's
+  // text); the first further key decides which.
   std::shared_ptr<Node> parse_object(BufferedReader& reader, std::int32_t parent_indent,
-                                     std::string_view first_key);
-  // The items or rows below a header line that has been consumed.
+                                     std::int64_t alt_indent = -1);
+  // The items or rows below a header line that has been consumed, owned by
+  // the line at `parent_indent` (a key, a dash, or nothing: -1).
   std::shared_ptr<Node> parse_array(BufferedReader& reader, std::int32_t parent_indent,
                                     const TabularHeader& header);
   // The raw values of one tabular row, quotes kept; never empty.
@@ -71,6 +75,9 @@ class Parser {
 
   // Line classification.
   LineInfo classify_line(std::string_view line, std::uint64_t line_number) const;
+  // Cuts `text` at its first ':' outside quotes into the key and value of
+  // `info`, setting the key kinds; false when there is no such colon.
+  static bool cut_key(std::string_view text, LineInfo& info);
   static TabularHeader parse_array_header(std::string_view text);
 
   // The warnings of the last parse, in the order they arose.
@@ -99,9 +106,20 @@ class Parser {
   // end of input.
   bool next(BufferedReader& reader, LineInfo& info);
   void push_back(LineInfo&& info);
-  std::shared_ptr<Node> parse_list(BufferedReader& reader, std::int32_t parent_indent,
-                                   const LineInfo& first);
+  // A list without a header, from its first item line on.
+  std::shared_ptr<Node> parse_list(BufferedReader& reader, const LineInfo& first);
   std::shared_ptr<Node> parse_item(BufferedReader& reader, const LineInfo& item);
+  // The value of a key line: a primitive, or (strict) a header whose items
+  // or rows follow.
+  std::shared_ptr<Node> parse_key_value(BufferedReader& reader, const LineInfo& line);
+  // The value of a key alone on its line: what is indented more below it,
+  // or a header the writer put at column 0 or at the key's own indentation.
+  std::shared_ptr<Node> parse_key_block(BufferedReader& reader, const LineInfo& line);
+  // After the root value: a line left over is an error (strict) or a
+  // warning, never dropped without a word.
+  void reject_rest(BufferedReader& reader);
+  // The key of a key line, its escapes decoded when it was quoted.
+  static std::string key_of(const LineInfo& line);
   std::shared_ptr<Node> parse_table(BufferedReader& reader, std::int32_t parent_indent,
                                     const TabularHeader& header);
   std::shared_ptr<Node> parse_list_array(BufferedReader& reader, std::int32_t parent_indent,

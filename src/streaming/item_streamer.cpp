@@ -11,7 +11,7 @@ ItemStreamer::ItemStreamer(const std::string& path_, const StreamOptions& option
 void ItemStreamer::stream() {
   // The reader is closed as the error leaves.
   BufferedReader reader(path, BufferedReader::kFileBufferSize);
-  if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", path);
+  reader.check_open();
   throw ParseError("Item streaming not fully implemented in this version", 0, 0, "", path);
 }
 

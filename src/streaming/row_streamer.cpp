@@ -7,7 +7,7 @@ RowStreamer::RowStreamer(const std::string& path_, const StreamOptions& options_
       options(options_),
       reader(path_, BufferedReader::kFileBufferSize),
       table(static_cast<const TabularParseOptions&>(options_)) {
-  if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", path);
+  reader.check_open();
   table.start(reader, path, true, options.batch_size);
 }
 

@@ -99,16 +99,6 @@ class PodBuffer {
     size_ = 0;
     capacity_ = 0;
   }
-  // Gives up the store's block without releasing it: its new owner (the R
-  // data frame) keeps it. The buffer is left empty.
-  void* detach() noexcept {
-    void* handle = handle_;
-    handle_ = nullptr;
-    data_ = nullptr;
-    size_ = 0;
-    capacity_ = 0;
-    return handle;
-  }
 
  private:
   void drop_block() noexcept {

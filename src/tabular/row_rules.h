@@ -19,17 +19,6 @@ inline bool is_header_candidate(std::string_view text) {
          text.find('}') != std::string_view::npos;
 }
 
-// The key of a trimmed line as the general parser cuts it: the text before
-// the first ':' outside double quotes, trimmed, its quotes dropped and its
-// escapes decoded when it is quoted. False for a line without such a colon.
-// `rest` is the trimmed text after the colon.
-bool key_of_line(std::string_view text, std::string& key, std::string_view& rest);
-
-// A trimmed line that the general parser would take for a key line rather
-// than a row: its first cell (the text before the first `delimiter` outside
-// quotes) holds a ':' outside quotes.
-bool is_key_like(std::string_view text, char delimiter);
-
 // Texts of the findings shared by the reader and the streamer.
 std::string row_width_message(std::size_t fields, std::size_t columns);
 std::string ragged_rows_message(std::uint64_t min_fields, std::uint64_t max_fields,

@@ -72,11 +72,11 @@ void TabularParser::start(BufferedReader& reader, const std::string& name, bool 
 
 void TabularParser::read_file(const std::string& path) {
   BufferedReader reader(path, BufferedReader::kFileBufferSize);
-  if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", path);
+  reader.check_open();
   start(reader, path, false, 0);
   read_whole([&] {
     auto again = std::make_unique<BufferedReader>(path, BufferedReader::kFileBufferSize);
-    if (again->failed()) throw ParseError(again->error_message(), 0, 0, "", path);
+    again->check_open();
     return again;
   });
 }

@@ -94,14 +94,16 @@ test_that("interrupts sent to a streaming R process leak nothing", {
   system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script), wait = FALSE,
           stdout = FALSE, stderr = FALSE)
   # The child names itself once it is ready; interrupt it until it reports.
+  # The parent waits longer than the child's own deadline (120 s after it is
+  # ready, plus its start-up), so a loaded machine cannot fail the test by
+  # making the parent give up first.
   pid <- NA_integer_
-  for (i in 1:3000) {
-    if (file.exists(result)) break
+  deadline <- Sys.time() + 300
+  while (!file.exists(result) && Sys.time() < deadline) {
     if (is.na(pid) && file.exists(ready)) pid <- as.integer(readLines(ready))
     if (!is.na(pid)) tools::pskill(pid, tools::SIGINT)
     Sys.sleep(0.03)
   }
-  for (i in 1:200) if (!file.exists(result)) Sys.sleep(0.05)
   got <- as.numeric(readLines(result))
   expect_gte(got[1], 200)
   expect_identical(got[2], 0)

@@ -45,11 +45,23 @@ test_that("list arrays hold their items", {
     list(name = "nested header", text = "[1]:\n  - \n    [2]:\n      - a\n      - b\n",
          want = list(c("a", "b"))),
     list(name = "inline values are ignored", text = "[0]: a,b,c\n", want = list()),
-    list(name = "a deeper item ends the list", text = "[1]:\n  - 1\n    - 2\n", want = 1L)
+    list(name = "object on the dash line", text = "[2]:\n  - a: 1\n    b: x\n  - c: 2\n",
+         want = list(list(a = 1L, b = "x"), list(c = 2L))),
+    list(name = "writer's object item", text = "[2]:\n  -   a: 1\n  b: \"x\"\n\n  - 5\n",
+         want = list(list(a = 1L, b = "x"), 5L)),
+    list(name = "header on the dash line", text = "[1]:\n  - [2]{x}:\n    1\n    2\n",
+         want = list(list(list(x = 1L), list(x = 2L)))),
+    list(name = "vector items at the dash's indentation go by count",
+         text = "[2]:\n  - [2]:\n  - 1\n  - 2\n\n  - \"z\"\n", want = list(1:2, "z"))
   )
   for (case in cases) {
     expect_identical(from_toon(case$text), case$want, label = case$name)
   }
+  # A deeper item fits nowhere: an error, or a warning when not strict.
+  expect_error(from_toon("[1]:\n  - 1\n    - 2\n"), "^Unexpected line\n  Location: line 3, column 5")
+  expect_warning(got <- from_toon("[1]:\n  - 1\n    - 2\n", strict = FALSE),
+                 "^Unexpected line 3: it and the lines after it were not read$")
+  expect_identical(got, 1L)
 })
 
 test_that("counts that differ from the header are warnings, and the data wins", {

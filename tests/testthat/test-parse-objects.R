@@ -17,7 +17,7 @@ test_that("documents parse into the values their layout says", {
     list(name = "objects in a list", text = "- \n  a: 1\n- \n  b: 2\n- x\n",
          want = list(list(a = 1L), list(b = 2L), "x")),
     list(name = "key lines as list items stay text", text = "- a: 1\n- b: 2\n",
-         want = c("a: 1", "b: 2")),
+         want = list(list(a = 1L), list(b = 2L))),
     list(name = "empty item is null", text = "- \n- 1\n", want = c(NA, 1L)),
     list(name = "empty items before an object", text = "- \n- \n  a: 1\n",
          want = list(NULL, list(a = 1L))),
@@ -47,7 +47,8 @@ test_that("strict and lenient reading differ where the rules say", {
     list(name = "infinities", text = "a: -Infinity\n", strict = list(a = "-Infinity"),
          loose = list(a = -Inf)),
     list(name = "header after a key", text = "key: [2]:\n  - x\n  - y\n",
-         strict = list(key = c("x", "y")), loose = list(key = "[2]:")),
+         strict = list(key = c("x", "y")), loose = list(key = "[2]:"),
+         loose_warning = "Unexpected line 2: it and the lines after it were not read"),
     list(name = "tab indentation", text = "a:\n\tb: 1\n",
          strict = "Tab characters not allowed in indentation (strict mode)",
          loose = list(a = list(b = 1L)))
@@ -59,6 +60,9 @@ test_that("strict and lenient reading differ where the rules say", {
       label <- paste(case$name, mode)
       if (is.character(want) && length(want) == 1L && grepl("^(Invalid|Tab)", want)) {
         expect_error(run(), want, fixed = TRUE, label = label)
+      } else if (mode == "loose" && !is.null(case$loose_warning)) {
+        expect_warning(got <- run(), case$loose_warning, fixed = TRUE)
+        expect_identical(got, want, label = label)
       } else {
         expect_identical(run(), want, label = label)
       }
@@ -74,13 +78,25 @@ test_that("an invalid value reports its line", {
                    at_place("Invalid value: ", 1, 2, "\\x0c", caret = 5))
 })
 
-test_that("the parse ends with the root value; later lines are ignored", {
-  expect_identical(read_toon(test_path("fixtures", "trailing-lines-ignored.toon")),
-                   list(a = 1L))
-  expect_identical(from_toon("42\n43\nx: 1\n"), 42L)
-  expect_identical(from_toon("- 1\n  - 2\n"), 1L)
-  expect_identical(from_toon("a: 1\n- 2\n"), list(a = 1L))
-  expect_silent(from_toon("a: 1\n  b: 2\nc: 3\n"))
+test_that("a line that fits nowhere is an error, or a warning when not strict; never dropped", {
+  path <- test_path("fixtures", "trailing-lines-ignored.toon")
+  expect_error(read_toon(path), "^Unexpected line\n  File: .*\n  Location: line 2, column 3")
+  expect_false(validate_toon(path, is_file = TRUE))
+  expect_warning(got <- read_toon(path, strict = FALSE), "^Unexpected line 2: ")
+  expect_identical(got, list(a = 1L))
+  cases <- list(
+    list(text = "a: 1\nb: 2\n  c: 3\nd: 4\n", line = 3L),
+    list(text = "42\n43\nx: 1\n", line = 2L),
+    list(text = "- 1\n  - 2\n", line = 2L),
+    list(text = "a: 1\n- 2\n", line = 2L),
+    list(text = "a:\n    b: 1\n  c: 2\nd: 3\n", line = 3L)
+  )
+  for (case in cases) {
+    e <- tryCatch(from_toon(case$text), wrenfold_parse_error = function(e) e)
+    expect_identical(e$line, case$line, label = case$text)
+    expect_identical(attr(validate_toon(case$text), "error")$line, case$line, label = case$text)
+  }
+  expect_silent(tryCatch(from_toon("a: 1\n  b: 2\nc: 3\n"), error = function(e) NULL))
 })
 
 test_that("documents without a value give NULL", {

@@ -110,8 +110,8 @@ test_that("format_toon writes canonical text", {
   expect_identical(text_of(format_toon("a:\n  b:\n    c: 1\n", indent = 4L)),
                    "a: \n    b: \n        c: 1\n")
   # Arrays become lists: no simplification, and no warnings raised.
-  expect_silent(out <- format_toon("a: 1\na: 2\n[5]: x\n"))
-  expect_identical(text_of(out), "a: 2\n")
+  expect_silent(out <- format_toon("a: 1\na: 2\nb: [5]: x\n"))
+  expect_identical(text_of(out), "a: 2\nb: [0]:\n\n")
   expect_identical(text_of(format_toon("[2]{x,y}:\n  1,2\n  3,4\n", sort_keys = TRUE)),
                    text_of(to_toon(list(list(x = 1L, y = 2L), list(x = 3L, y = 4L)))))
   expect_identical(attributes(routine("C_format_toon", "a: 1", FALSE, 2L, FALSE, TRUE)), NULL)
@@ -129,8 +129,8 @@ test_that("format_toon reads files and reports errors", {
   on.exit(unlink(path))
   writeLines(c("b: 1", "# note", "a: 2"), path)
   expect_identical(text_of(format_toon(path, is_file = TRUE, sort_keys = TRUE)), "a: 2\nb: 1\n")
-  # Without comments the "#" line is a bare value that ends the root object.
-  expect_identical(text_of(format_toon(path, is_file = TRUE, allow_comments = FALSE)), "b: 1\n")
+  # Without comments the "#" line is a bare value that fits nowhere.
+  expect_error(format_toon(path, is_file = TRUE, allow_comments = FALSE), "^Unexpected line\n  File: ")
   expect_identical(error_text(format_toon("a:\n  two words\n")),
                    at_place("Invalid value: two words", 2, 3, "  two words"))
   expect_error(format_toon(file.path(tempdir(), "nope.toon"), is_file = TRUE), "`x` does not exist")
