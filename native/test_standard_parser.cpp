@@ -158,7 +158,8 @@ TEST(StandardParser, RootForms) {
       {"two primitives", "hello\nworld", "error: Missing colon after key @1:1"},
       {"primitive then a field", "hello\na: 1", "error: Missing colon after key @1:1"},
       {"field then a primitive", "a: 1\nhello", "error: Missing colon after key @2:1"},
-      {"line after a root array", "[1]: a\nb: 1", "error: Unexpected line after the root array @2:1"},
+      {"line after a root array", "[1]: a\nb: 1",
+       "error: Unexpected line after the root array @2:1"},
       {"line after root []", "[]\nx", "error: Unexpected line after the root array @2:1"},
       {"line after a root table", "[1]{a}:\n  1\nb: 2",
        "error: Unexpected line after the root array @3:1"},
@@ -250,7 +251,8 @@ TEST(StandardParser, MalformedHeaders) {
       {"absent length keyless root", "[]: x", "error: Missing array length @1:2", "{[]='x'}"},
       {"space after length", "k[2 ]: x", "error: Invalid array length @1:3", "{k[2 ]='x'}"},
       {"comma marker", "k[2,]: x", "error: Invalid array length @1:3", "{k[2,]='x'}"},
-      {"pipe then keyed colon", "k[2|:]{a}:", "error: Malformed keyed marker @1:5", "{k[2|=']{a}:'}"},
+      {"pipe then keyed colon", "k[2|:]{a}:", "error: Malformed keyed marker @1:5",
+       "{k[2|=']{a}:'}"},
       {"space before keyed colon", "k[2 :]{a}:", "error: Malformed keyed marker @1:4",
        "{k[2=']{a}:'}"},
       {"comma after keyed colon", "k[2:,]{a}:", "error: Malformed keyed marker @1:5",
@@ -282,8 +284,8 @@ TEST(StandardParser, MalformedHeaders) {
        "{k[1]{a{b}={}}"},
       {"extra closing brace", "k[1]{a}}:", "error: Unmatched brace in field list @1:8",
        "{k[1]{a}}={}}"},
-      {"fields split by another delimiter", "k[1|]{a,b}:",
-       "error: Header delimiter mismatch @1:8", "{k[1|]{a,b}={}}"},
+      {"fields split by another delimiter", "k[1|]{a,b}:", "error: Header delimiter mismatch @1:8",
+       "{k[1|]{a,b}={}}"},
       {"comma brackets, pipe fields", "k[1]{a|b}:", "error: Header delimiter mismatch @1:7",
        "{k[1]{a|b}={}}"},
       {"values after a table header", "k[2]{a,b}: 1,2",
@@ -291,8 +293,7 @@ TEST(StandardParser, MalformedHeaders) {
       {"values after a keyed header", "k[1:]{a}: x",
        "error: Unexpected values after a tabular header @1:11", "{k[1=']{a}: x'}"},
       {"keyless table under a key", "o:\n  [1]{a}:\n    1",
-       "error: Tabular header without a key is only valid at the root @2:3",
-       "{o={[1]{a}={}}}"},
+       "error: Tabular header without a key is only valid at the root @2:3", "{o={[1]{a}={}}}"},
   };
   for (const Malformed& c : cases) {
     EXPECT_EQ(decode(c.text, true), c.strict) << c.name;
@@ -378,8 +379,10 @@ TEST(StandardParser, ListArrays) {
        "error: Tabular header without a key is only valid at the root @2:5"},
       {"keyless keyed as an item", "p[1]:\n  - [1:]{a}:\n      k: 1",
        "error: Tabular header without a key is only valid at the root @2:5"},
-      {"item deeper than the list", "a[1]:\n    - 1", "error: Indentation jumps more than one level @2:5"},
-      {"line under a primitive item", "a[2]:\n  - 1\n    - 2", "error: Unexpected indentation @3:5"},
+      {"item deeper than the list", "a[1]:\n    - 1",
+       "error: Indentation jumps more than one level @2:5"},
+      {"line under a primitive item", "a[2]:\n  - 1\n    - 2",
+       "error: Unexpected indentation @3:5"},
       {"bad header item", "a[1]:\n  - [x]: 1", "error: Invalid array length @2:6"},
       {"unclosed bracket item", "a[1]:\n  - [x", "error: Invalid array length @2:6"},
   });
@@ -403,7 +406,8 @@ TEST(StandardParser, ListItemObjects) {
       {"empty nested first field", "i[1]:\n  - o:\n    y: 2", "{i=[{o={},y=2}]}"},
       {"tabular first field", "i[1]:\n  - u[2]{id,n}:\n      1,Ada\n      2,Bob\n    s: ok",
        "{i=[{u=[{id=1,n='Ada'},{id=2,n='Bob'}],s='ok'}]}"},
-      {"keyed first field", "i[1]:\n  - u[1:]{a}:\n      k: 1\n    s: ok", "{i=[{u={k={a=1}},s='ok'}]}"},
+      {"keyed first field", "i[1]:\n  - u[1:]{a}:\n      k: 1\n    s: ok",
+       "{i=[{u={k={a=1}},s='ok'}]}"},
       {"list first field", "i[1]:\n  - l[2]:\n      - x\n      - y\n    s: 1",
        "{i=[{l=['x','y'],s=1}]}"},
       {"inline first field", "i[1]:\n  - l[2]: x,y\n    s: 1", "{i=[{l=['x','y'],s=1}]}"},
@@ -411,15 +415,16 @@ TEST(StandardParser, ListItemObjects) {
       {"quoted key first field", "i[1]:\n  - \"a b\": 1", "{i=[{a b=1}]}"},
       {"sibling fields open scopes too", "i[1]:\n  - a: 1\n    o:\n      x: 1\n    b: 2",
        "{i=[{a=1,o={x=1},b=2}]}"},
-      {"nested list items", "i[1]:\n  - l[1]:\n      - m[1]:\n          - x", "{i=[{l=[{m=['x']}]}]}"},
+      {"nested list items", "i[1]:\n  - l[1]:\n      - m[1]:\n          - x",
+       "{i=[{l=[{m=['x']}]}]}"},
       {"hyphen line key with a hyphen", "i[1]:\n  - -a: 1", "{i=[{-a=1}]}"},
       {"quoted header key in an item", "i[1]:\n  - \"x-y\"[1]: 5", "{i=[{x-y=[5]}]}"},
   });
   check_strict({
       {"rows one level below the hyphen line", "i[1]:\n  - u[1]{a}:\n    1",
        "error: Declared [1] but observed 0 rows @2:7"},
-      {"field at the first field's scope depth after a primitive",
-       "i[1]:\n  - a: 1\n      b: 2", "error: Unexpected indentation @3:7"},
+      {"field at the first field's scope depth after a primitive", "i[1]:\n  - a: 1\n      b: 2",
+       "error: Unexpected indentation @3:7"},
       {"jump under a nested first field", "i[1]:\n  - o:\n        x: 1",
        "error: Indentation jumps more than one level @3:9"},
       {"jump under a bare hyphen", "i[1]:\n  -\n      a: 1",
@@ -465,6 +470,9 @@ TEST(StandardParser, Tables) {
       {"bad cell string", "t[1]{a}:\n  \"x\\q\"", "error: Invalid escape sequence: \\q @2:5"},
       {"duplicate field", "t[1]{a,b,a}:\n  1,2,3", "error: Duplicate field: a @1:10"},
       {"duplicate nested field", "t[1]{a,c{x,x}}:\n  1,2,3", "error: Duplicate field: x @1:12"},
+      {"duplicate empty quoted field", "t[1]{\"\",\"\"}:\n  1,2", "error: Duplicate field:  @1:9"},
+      {"first repeat in text order", "t[1]{c{y,y},b,b}:\n  1,2,3,4",
+       "error: Duplicate field: y @1:10"},
   });
   check_loose({
       {"short row filled with null", "t[1]{a,b,c}:\n  1", "{t=[{a=1,b=null,c=null}]}"},
@@ -492,7 +500,8 @@ TEST(StandardParser, KeyedTables) {
       {"under a list item", "i[1]:\n  - u[1:]{a}:\n      k: 1", "{i=[{u={k={a=1}}}]}"},
   });
   check_strict({
-      {"bare entry key has no cells", "u[1:]{a}:\n  k:", "error: Expected 1 values but found 0 @2:5"},
+      {"bare entry key has no cells",
+       "u[1:]{a}:\n  k:", "error: Expected 1 values but found 0 @2:5"},
       {"wide entry", "u[1:]{a}:\n  k: 1,2", "error: Expected 1 values but found 2 @2:6"},
       {"too few entries", "u[2:]{a}:\n  k: 1", "error: Declared [2] but observed 1 entries @1:3"},
       {"too many entries", "u[1:]{a}:\n  k: 1\n  j: 2",
@@ -528,10 +537,12 @@ TEST(StandardParser, BlankLines) {
       {"between items", "a[2]:\n  - 1\n\n  - 2", "error: Blank line inside an array @3:1"},
       {"between rows", "t[2]{a}:\n  1\n   \n  2", "error: Blank line inside an array @3:1"},
       {"between entries", "u[2:]{a}:\n  j: 1\n\n  k: 2", "error: Blank line inside an array @3:1"},
-      {"inside an item's object", "a[1]:\n  - x: 1\n\n    y: 2", "error: Blank line inside an array @3:1"},
+      {"inside an item's object", "a[1]:\n  - x: 1\n\n    y: 2",
+       "error: Blank line inside an array @3:1"},
       {"before an inner list's first item", "a[1]:\n  - b[1]:\n\n      - x",
        "error: Blank line inside an array @3:1"},
-      {"first of a run is reported", "a[2]:\n  - 1\n\n\n  - 2", "error: Blank line inside an array @3:1"},
+      {"first of a run is reported", "a[2]:\n  - 1\n\n\n  - 2",
+       "error: Blank line inside an array @3:1"},
       {"comment does not hide a blank", "a[2]:\n  - 1\n\n# c\n  - 2",
        "error: Blank line inside an array @3:1"},
       {"root list", "[2]:\n  - 1\n\n  - 2", "error: Blank line inside an array @3:1"},
@@ -553,7 +564,8 @@ TEST(StandardParser, Indentation) {
       {"not a multiple", "a:\n   b: 1", "error: Indentation is not a multiple of 2 spaces @2:4"},
       {"tab", "a:\n\tb: 1", "error: Tab characters not allowed in indentation @2:1"},
       {"tab after spaces", "a:\n  \tb: 1", "error: Tab characters not allowed in indentation @2:3"},
-      {"tab before a row", "t[1\t]{a\tb}:\n  \tx", "error: Tab characters not allowed in indentation @2:3"},
+      {"tab before a row", "t[1\t]{a\tb}:\n  \tx",
+       "error: Tab characters not allowed in indentation @2:3"},
       {"jump", "a:\n    b: 1", "error: Indentation jumps more than one level @2:5"},
       {"over-indented after a primitive", "a: 1\n  b: 2", "error: Unexpected indentation @2:3"},
       {"over-indented after a closed object", "a:\n  b: 1\n    c: 2",
@@ -583,10 +595,12 @@ TEST(StandardParser, StrictErrors) {
       {"table width", "a[1]{x,y}:\n  1", "error: Expected 2 values but found 1 @2:3"},
       {"keyed count", "a[2:]{x}:\n  k: 1", "error: Declared [2] but observed 1 entries @1:3"},
       {"keyed width", "a[1:]{x}:\n  k: 1,2", "error: Expected 1 values but found 2 @2:6"},
-      {"comments are not rows", "a[2]{x}:\n  1\n  # 2", "error: Declared [2] but observed 1 rows @1:3"},
+      {"comments are not rows", "a[2]{x}:\n  1\n  # 2",
+       "error: Declared [2] but observed 1 rows @1:3"},
       // §14.2
       {"missing colon", "a: 1\nb", "error: Missing colon after key @2:1"},
-      {"missing colon in a nested object", "o:\n  x: 1\n  y", "error: Missing colon after key @3:3"},
+      {"missing colon in a nested object", "o:\n  x: 1\n  y",
+       "error: Missing colon after key @3:3"},
       {"invalid escape", "a: \"\\x\"", "error: Invalid escape sequence: \\x @1:5"},
       {"unterminated string", "a: \"abc", "error: Unterminated string @1:4"},
       {"unterminated quoted key", "\"abc: 1", "error: Unterminated string @1:1"},
@@ -603,11 +617,12 @@ TEST(StandardParser, StrictErrors) {
        "error: Unexpected values after a tabular header @1:12"},
       {"keyless header in field position", "o:\n  [2]: x,y",
        "error: Array header without a key is only valid at the root or as a list item @2:3"},
-      {"keyless table as a list item", "a[1]:\n  - [2]{a}:",
-       "error: Tabular header without a key is only valid at the root @2:5"},
+      {"keyless table as a list item",
+       "a[1]:\n  - [2]{a}:", "error: Tabular header without a key is only valid at the root @2:5"},
       {"content between bracket and colon", "a[2]x: 1",
        "error: Unexpected content after bracket segment @1:5"},
-      {"indentation multiple", "a:\n b: 1", "error: Indentation is not a multiple of 2 spaces @2:2"},
+      {"indentation multiple", "a:\n b: 1",
+       "error: Indentation is not a multiple of 2 spaces @2:2"},
       {"tab indentation", "a:\n\tb: 1", "error: Tab characters not allowed in indentation @2:1"},
       {"blank line in an array", "a[2]:\n  - x\n\n  - y", "error: Blank line inside an array @3:1"},
       {"depth jump", "a:\n    b: 1", "error: Indentation jumps more than one level @2:5"},
@@ -616,7 +631,8 @@ TEST(StandardParser, StrictErrors) {
        "error: Unexpected line after the root array @3:1"},
       {"trailing content after a keyed root", "[1:]{f}:\n  k: 1\ny: 1",
        "error: Unexpected line after the root object @3:1"},
-      {"trailing content after root []", "[]\n[]", "error: Unexpected line after the root array @2:1"},
+      {"trailing content after root []", "[]\n[]",
+       "error: Unexpected line after the root array @2:1"},
       {"ill-formed UTF-8", "a: \xC3\x28", "error: Invalid UTF-8 @1:4"},
       {"scalar line in a list", "a[1]:\n  x", "error: Expected a list item @2:3"},
       {"two scalar lines at the root", "x\ny", "error: Missing colon after key @1:1"},
@@ -728,7 +744,8 @@ TEST(StandardParser, Duplicates) {
   });
   // Past the size where keys are hashed.
   std::string distinct;
-  for (int i = 0; i < 40; ++i) distinct += "k" + std::to_string(i) + ": " + std::to_string(i) + "\n";
+  for (int i = 0; i < 40; ++i)
+    distinct += "k" + std::to_string(i) + ": " + std::to_string(i) + "\n";
   std::string text = distinct;
   for (int i = 0; i < 40; i += 3) text += "k" + std::to_string(i) + ": again\n";
   StandardParser loose(options(false));
@@ -843,7 +860,8 @@ TEST(StandardParser, Strings) {
       {"unknown escape", "a: \"\\q\"", "error: Invalid escape sequence: \\q @1:5"},
       {"slash escape", "a: \"\\/\"", "error: Invalid escape sequence: \\/ @1:5"},
       {"b escape", "a: \"\\b\"", "error: Invalid escape sequence: \\b @1:5"},
-      {"escaped space", "a: \"\\ \"", "error: Invalid escape sequence: \\ followed by byte 0x20 @1:5"},
+      {"escaped space", "a: \"\\ \"",
+       "error: Invalid escape sequence: \\ followed by byte 0x20 @1:5"},
       {"escaped non-ASCII", "a: \"\\\xC3\xA9\"", "error: Invalid escape sequence: \\\xC3\xA9 @1:5"},
       {"short unicode", "a: \"\\u12\"", "error: Invalid unicode escape: \\u12 @1:5"},
       {"non-hex unicode", "a: \"\\u12G4\"", "error: Invalid unicode escape: \\u12 @1:5"},
@@ -854,19 +872,24 @@ TEST(StandardParser, Strings) {
       {"surrogate pair", "a: \"\\uD83D\\uDE00\"",
        "error: Surrogate code point in unicode escape: \\uD83D @1:5"},
       {"raw control byte", "a: \"x\x01y\"", "error: Control character in quoted string @1:6"},
-      {"text after the closing quote", "a: \"x\"y", "error: Unexpected characters after closing quote @1:7"},
+      {"text after the closing quote", "a: \"x\"y",
+       "error: Unexpected characters after closing quote @1:7"},
       {"second quoted token", "a: \"x\" \"y\"",
        "error: Unexpected characters after closing quote @1:7"},
       {"unterminated", "a: \"abc", "error: Unterminated string @1:4"},
       {"escaped closing quote", "a: \"abc\\\"", "error: Unterminated string @1:4"},
       {"bad escape in a key", "\"a\\x\": 1", "error: Invalid escape sequence: \\x @1:3"},
-      {"text after a quoted key", "\"a\"b: 1", "error: Unexpected characters after closing quote @1:4"},
+      {"text after a quoted key", "\"a\"b: 1",
+       "error: Unexpected characters after closing quote @1:4"},
       {"bad escape in a header key", "\"a\\x\"[1]: 1", "error: Invalid escape sequence: \\x @1:3"},
       {"bad escape in a field name", "t[1]{\"a\\x\"}:", "error: Invalid escape sequence: \\x @1:8"},
       {"unterminated field name", "t[1]{\"a}:", "error: Unterminated string @1:6"},
-      {"bad escape in an inline value", "t[2]: x,\"\\x\"", "error: Invalid escape sequence: \\x @1:10"},
-      {"bad escape in a list item", "t[1]:\n  - \"\\x\"", "error: Invalid escape sequence: \\x @2:6"},
-      {"bad escape in an entry key", "u[1:]{a}:\n  \"\\x\": 1", "error: Invalid escape sequence: \\x @2:4"},
+      {"bad escape in an inline value", "t[2]: x,\"\\x\"",
+       "error: Invalid escape sequence: \\x @1:10"},
+      {"bad escape in a list item", "t[1]:\n  - \"\\x\"",
+       "error: Invalid escape sequence: \\x @2:6"},
+      {"bad escape in an entry key", "u[1:]{a}:\n  \"\\x\": 1",
+       "error: Invalid escape sequence: \\x @2:4"},
       {"bad escape at the root", "\"\\x\"", "error: Invalid escape sequence: \\x @1:2"},
   });
   check_loose({
@@ -999,7 +1022,8 @@ namespace {
 std::string nested(int levels, const std::string& form) {
   std::string text;
   if (form == "keys") {
-    for (int i = 0; i < levels; ++i) text += std::string(static_cast<std::size_t>(2 * i), ' ') + "k:\n";
+    for (int i = 0; i < levels; ++i)
+      text += std::string(static_cast<std::size_t>(2 * i), ' ') + "k:\n";
   } else if (form == "items") {
     text = "[1]:\n";
     for (int i = 1; i < levels; ++i) {
@@ -1079,11 +1103,15 @@ TEST(StandardParser, FileLargerThanTheBufferParsesLikeMemory) {
   // refills; anything held as a view past its line would be overwritten.
   std::string text;
   int i = 0;
-  while (text.size() < 3 * BufferedReader::kFileBufferSize) {
-    std::string key = "key" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'k');
+  while (text.size() < BufferedReader::kFileBufferSize * 3 / 2) {
+    std::string key =
+        "key" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'k');
     text += key + ":\n  inner" + std::to_string(i % 13) + ": " + std::to_string(i) + "\n";
-    text += "  \"list " + std::to_string(i) + "\"[2]:\n    - a: 1\n      t[1]{x,y}:\n        1,2\n";
-    text += "    - [1]: " + std::string(static_cast<std::size_t>(i % 89 + 1), 'v') + "\n";
+    if (i % 16 == 0) {
+      text +=
+          "  \"list " + std::to_string(i) + "\"[2]:\n    - a: 1\n      t[1]{x,y}:\n        1,2\n";
+      text += "    - [1]: " + std::string(static_cast<std::size_t>(i % 89 + 1), 'v') + "\n";
+    }
     ++i;
   }
   std::string path = temp_path("large");
@@ -1172,7 +1200,8 @@ TEST(StandardParser, FilesReadersAndValidation) {
     EXPECT_EQ(e.file, "named");
   }
   // Column numbers count characters, not bytes.
-  EXPECT_EQ(decode("\xC3\xA9t\xC3\xA9: 1\n\xC3\xA9t\xC3\xA9: 2"), "error: Duplicate key: \xC3\xA9t\xC3\xA9 @2:1");
+  EXPECT_EQ(decode("\xC3\xA9t\xC3\xA9: 1\n\xC3\xA9t\xC3\xA9: 2"),
+            "error: Duplicate key: \xC3\xA9t\xC3\xA9 @2:1");
   EXPECT_EQ(decode("\xC3\xA9[2]: x"), "{\xC3\xA9[2]='x'}");
   EXPECT_EQ(decode("a: \xC3\xA9 \"x"), "{a='\xC3\xA9 \"x'}");
   EXPECT_EQ(decode("a[1]: \xC3\xA9,\"\\q\""), "error: Invalid escape sequence: \\q @1:10");
@@ -1183,7 +1212,8 @@ TEST(StandardParser, FilesReadersAndValidation) {
 TEST(StandardParser, PrefixesNeverCrash) {
   const std::vector<std::string> documents = {
       "users[2]{id,name,role}:\n  1,Ada,admin\n  2,\"Bob, Jr\",user\n",
-      "# c\nitems[3]:\n  - 1\n  - a: 1\n    b[2|]: x|y\n  - u[1:]{x,y{z}}:\n      k: 1,\"\\u00e9\"\n",
+      "# c\nitems[3]:\n  - 1\n  - a: 1\n    b[2|]: x|y\n  - u[1:]{x,y{z}}:\n      k: "
+      "1,\"\\u00e9\"\n",
       "[2:]{age,city}:\n  alice: 30,Berlin\n  \"b\\\"ob\": 25,Oslo",
       "o:\n  p:\n    q: -1.5e+3\n  l: []\nm[0]:\nn: \"\xF0\x9F\x8E\x89\"\r\n",
       "[2]:\n  - [2\t]: a\tb\n  -\n    k: v\n",

@@ -17,13 +17,15 @@ inline bool is_list_item(std::string_view content) {
   return content == "-" || (content.size() >= 2 && content[0] == '-' && content[1] == ' ');
 }
 
-const char* const kKeylessArray = "Array header without a key is only valid at the root or as a list item";
+const char* const kKeylessArray =
+    "Array header without a key is only valid at the root or as a list item";
 const char* const kKeylessTable = "Tabular header without a key is only valid at the root";
 
 }  // namespace
 
-void StandardDecoder::classify(const StandardLine& line, std::string_view text, Classified& out) {
-  out.scan = scan_header(text, strict_, levels_left(), out.header, out.problem);
+void StandardDecoder::classify(const StandardLine& line, std::string_view text, Classified& out,
+                               int enclosing) {
+  out.scan = scan_header(text, strict_, levels_left(enclosing), out.header, out.problem);
   if (out.scan == HeaderScan::TooDeep) {
     fail("Maximum nesting depth exceeded", line, offset_in(line, text));
   }
@@ -62,8 +64,8 @@ void StandardDecoder::field(Node& object, KeyIndex& keys, const StandardLine& li
     }
     const char* message = header.keyed || header.has_fields ? kKeylessTable : kKeylessArray;
     if (strict_) fail(message, line, base + header.bracket_offset);
-    warn("malformed_header", "Line " + std::to_string(line.number) + ": " + message +
-                                 "; read as a key-value line");
+    warn("malformed_header",
+         "Line " + std::to_string(line.number) + ": " + message + "; read as a key-value line");
   } else if (cls.scan == HeaderScan::Malformed) {
     warn("malformed_header", "Line " + std::to_string(line.number) + ": " + cls.problem.message +
                                  "; read as a key-value line");
@@ -100,14 +102,15 @@ void StandardDecoder::field(Node& object, KeyIndex& keys, const StandardLine& li
   store(object, keys, at, std::move(key), std::move(value));
 }
 
-std::shared_ptr<Node> StandardDecoder::header_value(StandardHeader& header, const StandardLine& line,
-                                                    std::string_view text, std::size_t depth) {
+std::shared_ptr<Node> StandardDecoder::header_value(StandardHeader& header,
+                                                    const StandardLine& line, std::string_view text,
+                                                    std::size_t depth) {
   const std::size_t base = offset_in(line, text);
   if (header.has_key) mark(StandardFeatures::KeyedHeader);
   if (header.delimiter != ',') mark(StandardFeatures::DelimiterMarker);
   if (header.nested) mark(StandardFeatures::NestedFields);
   if (!header.quote_problem.message.empty()) string_problem(header.quote_problem, line, base);
-  if (!header.repeated_field.empty() && strict_) {
+  if (header.field_repeated && strict_) {
     fail("Duplicate field: " + header.repeated_field, line, base + header.repeated_offset);
   }
   if (header.keyed) return keyed_table(header, line, base, depth);
@@ -214,7 +217,7 @@ std::shared_ptr<Node> StandardDecoder::list_item(const StandardLine& item, std::
     return Node::make_array();
   }
   Classified cls;
-  classify(item, rest, cls);
+  classify(item, rest, cls, 1);
   if (cls.scan == HeaderScan::Header && !cls.header.has_key) {
     if (!cls.header.keyed && !cls.header.has_fields) {
       // The item is itself an array; its own items are one level down.
@@ -235,22 +238,21 @@ std::shared_ptr<Node> StandardDecoder::list_item(const StandardLine& item, std::
     return object;
   }
   if (cls.scan == HeaderScan::Malformed) {
-    warn("malformed_header", "Line " + std::to_string(item.number) + ": " + cls.problem.message +
-                                 "; read as text");
+    warn("malformed_header",
+         "Line " + std::to_string(item.number) + ": " + cls.problem.message + "; read as text");
   }
   return token_value(rest, item);
 }
 
-bool StandardDecoder::row_width_ok(std::size_t expected, const StandardLine& row,
-                                   std::size_t offset) {
-  if (cells_.size() == expected) return true;
-  std::string message = "Expected " + std::to_string(expected) + " values but found " +
-                        std::to_string(cells_.size());
+void StandardDecoder::check_width(std::size_t expected, const StandardLine& row,
+                                  std::size_t offset) {
+  if (cells_.size() == expected) return;
+  std::string message =
+      "Expected " + std::to_string(expected) + " values but found " + std::to_string(cells_.size());
   if (strict_) fail(message, row, offset);
-  warn("row_width", message + " on line " + std::to_string(row.number) +
-                        (cells_.size() < expected ? "; missing values read as null"
-                                                  : "; extra values dropped"));
-  return false;
+  warn("row_width",
+       message + " on line " + std::to_string(row.number) +
+           (cells_.size() < expected ? "; missing values read as null" : "; extra values dropped"));
 }
 
 std::shared_ptr<Node> StandardDecoder::row_object(const std::vector<HeaderField>& group,
@@ -303,7 +305,7 @@ std::shared_ptr<Node> StandardDecoder::table(const StandardHeader& header, const
     consume();
     span.start();
     split_cells(row.content, delimiter, cells_);
-    row_width_ok(header.leaf_count, row, content_offset(row));
+    check_width(header.leaf_count, row, content_offset(row));
     std::size_t cell = 0;
     array->array_items.push_back(row_object(header.fields, header.fields_repeat, row, cell));
     ++count;
@@ -336,7 +338,8 @@ std::shared_ptr<Node> StandardDecoder::keyed_table(const StandardHeader& header,
     std::size_t colon = find_unquoted(row.content, ':');
     if (colon == std::string_view::npos) {
       if (strict_) fail("Missing colon after entry key", row, content_offset(row));
-      warn("skipped_line", "Line " + std::to_string(row.number) + " skipped: no colon after an entry key");
+      warn("skipped_line",
+           "Line " + std::to_string(row.number) + " skipped: no colon after an entry key");
       consume();
       continue;
     }
@@ -353,8 +356,8 @@ std::shared_ptr<Node> StandardDecoder::keyed_table(const StandardHeader& header,
     } else {
       split_cells(cells, header.delimiter, cells_);
     }
-    row_width_ok(header.leaf_count, row,
-                 trimmed.empty() ? offset_in(row, cells) : offset_in(row, trimmed));
+    check_width(header.leaf_count, row,
+                trimmed.empty() ? offset_in(row, cells) : offset_in(row, trimmed));
     std::size_t cell = 0;
     std::shared_ptr<Node> value = row_object(header.fields, header.fields_repeat, row, cell);
     store(*object, keys, at, std::move(key), std::move(value));

@@ -21,7 +21,8 @@ constexpr std::uint64_t kWarningsPerCode = 10;
 StandardDecoder::Nesting::Nesting(StandardDecoder& decoder, const StandardLine& line,
                                   std::size_t offset)
     : decoder_(decoder) {
-  if (decoder_.depth_ >= Parser::kMaxDepth) decoder_.fail("Maximum nesting depth exceeded", line, offset);
+  if (decoder_.depth_ >= Parser::kMaxDepth)
+    decoder_.fail("Maximum nesting depth exceeded", line, offset);
   ++decoder_.depth_;
 }
 
@@ -45,7 +46,8 @@ void StandardDecoder::warn(const char* code, std::string message) {
   if (!collect_warnings_) return;
   for (auto& entry : warning_counts_) {
     if (entry.first == code) {
-      if (++entry.second <= kWarningsPerCode) warnings_.push_back(Warning{code, std::move(message)});
+      if (++entry.second <= kWarningsPerCode)
+        warnings_.push_back(Warning{code, std::move(message)});
       return;
     }
   }
@@ -56,9 +58,9 @@ void StandardDecoder::warn(const char* code, std::string message) {
 void StandardDecoder::finish_warnings() {
   if (!collect_warnings_) return;
   if (blank_ignored_ > 0) {
-    std::string message = blank_ignored_ == 1 ? std::string("Blank line inside an array ignored")
-                                              : std::to_string(blank_ignored_) +
-                                                    " blank lines inside arrays ignored";
+    std::string message =
+        blank_ignored_ == 1 ? std::string("Blank line inside an array ignored")
+                            : std::to_string(blank_ignored_) + " blank lines inside arrays ignored";
     message += " (first at line " + std::to_string(first_blank_ignored_) + ")";
     warnings_.push_back(Warning{"blank_line", std::move(message)});
   }
@@ -70,10 +72,10 @@ void StandardDecoder::finish_warnings() {
   }
 }
 
-int StandardDecoder::levels_left() const {
+int StandardDecoder::levels_left(int enclosing) const {
   // A table's rows sit two containers below the line holding its header
   // (the array and the row object); nested field groups go below those.
-  int left = Parser::kMaxDepth - depth_ - 2;
+  int left = Parser::kMaxDepth - depth_ - enclosing - 2;
   return left > 0 ? left : 0;
 }
 
@@ -131,8 +133,8 @@ std::shared_ptr<Node> StandardDecoder::root_value(const StandardLine& line, std:
   if (cls.scan != HeaderScan::Header && find_unquoted(content, ':') == std::string_view::npos) {
     // A scalar line: the root primitive when it is the document's only line.
     if (cls.scan == HeaderScan::Malformed) {
-      warn("malformed_header", "Line " + std::to_string(line.number) + ": " + cls.problem.message +
-                                   "; read as text");
+      warn("malformed_header",
+           "Line " + std::to_string(line.number) + ": " + cls.problem.message + "; read as text");
     }
     std::shared_ptr<Node> value = token_value(content, line);
     std::string text(line.text);
@@ -167,7 +169,8 @@ StandardParser::StandardParser(const StandardOptions& options) : options_(option
   if (options_.indent_size < 1) throw std::invalid_argument("indent_size must be at least 1");
 }
 
-std::shared_ptr<Node> StandardParser::parse_reader(BufferedReader& reader, const std::string& file) {
+std::shared_ptr<Node> StandardParser::parse_reader(BufferedReader& reader,
+                                                   const std::string& file) {
   warnings.clear();
   features_ = StandardFeatures::None;
   if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", file);

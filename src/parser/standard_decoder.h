@@ -71,7 +71,10 @@ class StandardDecoder {
   // Scans `text` (part of `line`) for a header. A nesting past the bound
   // raises, and so does a malformed header under strict decoding; without
   // it a Malformed result is left for the caller to read another way.
-  void classify(const StandardLine& line, std::string_view text, Classified& out);
+  // `enclosing` counts containers the caller opens around the header's value
+  // (a list item's object), for the bound on nested field groups.
+  void classify(const StandardLine& line, std::string_view text, Classified& out,
+                int enclosing = 0);
   void fields(Node& object, KeyIndex& keys, std::size_t depth);
   void field(Node& object, KeyIndex& keys, const StandardLine& line, std::string_view text,
              std::size_t depth, Classified& cls);
@@ -89,7 +92,8 @@ class StandardDecoder {
   // One decoded row: cells_ mapped onto `group`, depth-first.
   std::shared_ptr<Node> row_object(const std::vector<HeaderField>& group, bool repeat,
                                    const StandardLine& row, std::size_t& cell);
-  bool row_width_ok(std::size_t expected, const StandardLine& row, std::size_t offset);
+  // The width of the row in cells_ against the header's leaf count.
+  void check_width(std::size_t expected, const StandardLine& row, std::size_t offset);
   CountSite count_site(const StandardLine& line, std::size_t offset) const;
   void check_count(std::uint64_t declared, std::uint64_t observed, const char* what,
                    const CountSite& site);
@@ -113,8 +117,10 @@ class StandardDecoder {
   static std::size_t offset_in(const StandardLine& line, std::string_view part) {
     return static_cast<std::size_t>(part.data() - line.text.data());
   }
-  static std::size_t content_offset(const StandardLine& line) { return offset_in(line, line.content); }
-  int levels_left() const;
+  static std::size_t content_offset(const StandardLine& line) {
+    return offset_in(line, line.content);
+  }
+  int levels_left(int enclosing) const;
 
   BufferedReader& reader_;
   const bool strict_;

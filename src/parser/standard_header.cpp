@@ -33,8 +33,7 @@ class HeaderScanner {
   bool decode_name(std::size_t at, std::size_t end, std::string& out);
   HeaderScan scan_bracket(std::size_t& at);
   // The brace group opening at `at`; `at` ends just past its closing brace.
-  HeaderScan scan_group(std::size_t& at, int level, std::vector<HeaderField>& out,
-                        bool& repeat);
+  HeaderScan scan_group(std::size_t& at, int level, std::vector<HeaderField>& out, bool& repeat);
   void note_repeats(const std::vector<HeaderField>& group, const std::vector<std::size_t>& offsets,
                     bool& repeat);
 
@@ -63,7 +62,8 @@ HeaderScan HeaderScanner::scan() {
   if (n == 0) return HeaderScan::NotHeader;
   if (text_[0] == '"') {
     std::size_t end = quoted_end(text_);
-    if (end == std::string_view::npos || end >= n || text_[end] != '[') return HeaderScan::NotHeader;
+    if (end == std::string_view::npos || end >= n || text_[end] != '[')
+      return HeaderScan::NotHeader;
     header_.has_key = true;
     if (!decode_name(0, end, header_.key)) return HeaderScan::Malformed;
     at = end;
@@ -82,11 +82,9 @@ HeaderScan HeaderScanner::scan() {
   if (result != HeaderScan::Header) return result;
 
   if (at < n && text_[at] == '{') {
-    std::size_t open = at;
     header_.has_fields = true;
     result = scan_group(at, 1, header_.fields, header_.fields_repeat);
     if (result != HeaderScan::Header) return result;
-    (void)open;
   }
   if (at >= n) return fail("Missing colon after array header", n);
   if (text_[at] != ':') {
@@ -104,10 +102,7 @@ HeaderScan HeaderScanner::scan() {
       }
     }
   } else {
-    std::string_view values = trim_spaces(rest);
-    header_.inline_values = values;
-    header_.inline_offset = values.empty() ? text_.size()
-                                           : static_cast<std::size_t>(values.data() - text_.data());
+    header_.inline_values = trim_spaces(rest);
   }
   return HeaderScan::Header;
 }
@@ -184,7 +179,8 @@ void HeaderScanner::note_repeats(const std::vector<HeaderField>& group,
   }
   if (best == std::string_view::npos) return;
   repeat = true;
-  if (header_.repeated_field.empty() || offsets[best] < header_.repeated_offset) {
+  if (!header_.field_repeated || offsets[best] < header_.repeated_offset) {
+    header_.field_repeated = true;
     header_.repeated_field = group[best].name;
     header_.repeated_offset = offsets[best];
   }

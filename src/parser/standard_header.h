@@ -37,12 +37,12 @@ struct StandardHeader {
   bool fields_repeat = false;
   bool nested = false;
   std::size_t leaf_count = 0;
-  // The first name repeated within one brace group, and where.
+  // Whether some brace group repeats a name; the first such name, and where.
+  bool field_repeated = false;
   std::string repeated_field;
   std::size_t repeated_offset = 0;
   // Text after the colon, spaces trimmed; empty when nothing follows.
   std::string_view inline_values;
-  std::size_t inline_offset = 0;
   // Without strict decoding, the first defect of a quoted key or name that
   // was decoded leniently (empty message when there was none).
   QuoteProblem quote_problem;
@@ -61,7 +61,7 @@ enum class HeaderScan {
 // where (an offset into `text`). Nested groups deeper than `max_levels` give
 // TooDeep. With `strict`, a defect in a quoted key or field name is
 // Malformed with the string's own message.
-HeaderScan scan_header(std::string_view text, bool strict, int max_levels,
-                       StandardHeader& header, QuoteProblem& problem);
+HeaderScan scan_header(std::string_view text, bool strict, int max_levels, StandardHeader& header,
+                       QuoteProblem& problem);
 
 }  // namespace wrenfold

@@ -41,7 +41,8 @@ std::size_t StandardDecoder::measure_indent(std::string_view text, std::uint64_t
     if (text[i] == ' ') {
       ++width;
     } else if (text[i] == '\t') {
-      if (strict_) throw error_at("Tab characters not allowed in indentation", text, number, i, file_);
+      if (strict_)
+        throw error_at("Tab characters not allowed in indentation", text, number, i, file_);
       // Without strict decoding a tab stands for one level.
       width += indent_size_;
       tab = true;
@@ -116,8 +117,8 @@ std::size_t StandardDecoder::settle(std::size_t depth) {
 
 void StandardDecoder::over_indented(const StandardLine& line) {
   if (strict_) fail("Unexpected indentation", line, content_offset(line));
-  warn("skipped_line", "Line " + std::to_string(line.number) +
-                           " skipped: indented deeper than its scope");
+  warn("skipped_line",
+       "Line " + std::to_string(line.number) + " skipped: indented deeper than its scope");
   consume();
 }
 

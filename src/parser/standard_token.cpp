@@ -18,6 +18,15 @@ inline int hex_value(char c) {
   return -1;
 }
 
+// The character a two-character escape stands for, or 0 for none.
+inline char simple_escape(char c) {
+  if (c == '"' || c == '\\') return c;
+  if (c == 'n') return '\n';
+  if (c == 'r') return '\r';
+  if (c == 't') return '\t';
+  return 0;
+}
+
 void append_utf8(std::uint32_t value, std::string& out) {
   if (value < 0x80) {
     out.push_back(static_cast<char>(value));
@@ -225,6 +234,21 @@ bool is_canonical_number(std::string_view token, const NumberValue& value) {
   if (value.form != NumberForm::Double) return true;
   double x = value.double_value;
   if (x == 0.0) return token == "0";
+  // The common case without printing: a plain decimal of at most 15
+  // significant digits maps to a double no other such decimal maps to, so
+  // it is that double's shortest spelling unless it ends in a fraction zero.
+  if (token.find_first_of("eE") == std::string_view::npos) {
+    bool fraction = token.find('.') != std::string_view::npos;
+    if (fraction && token.back() == '0') return false;
+    int significant = 0;
+    bool leading = true;
+    for (char c : token) {
+      if (!is_digit(c) || (leading && c == '0')) continue;
+      leading = false;
+      ++significant;
+    }
+    if (significant <= 15) return true;
+  }
   // Room for the longest fixed form of a double (about 330 characters).
   char text[400];
   double magnitude_of_x = std::fabs(x);
@@ -307,15 +331,7 @@ bool decode_quoted(std::string_view token, std::string& out, bool strict, QuoteP
       out.push_back('\\');
       break;
     }
-    char plain = 0;
-    switch (body[i + 1]) {
-      case '"': plain = '"'; break;
-      case '\\': plain = '\\'; break;
-      case 'n': plain = '\n'; break;
-      case 'r': plain = '\r'; break;
-      case 't': plain = '\t'; break;
-      default: break;
-    }
+    char plain = simple_escape(body[i + 1]);
     if (plain != 0) {
       out.push_back(plain);
       i += 2;

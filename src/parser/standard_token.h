@@ -27,7 +27,9 @@ inline std::string_view trim_spaces(std::string_view text) {
 // backslash hides the byte after it, so the decision is left to the string
 // decoder.
 std::size_t find_unquoted(std::string_view text, char a, char b);
-inline std::size_t find_unquoted(std::string_view text, char c) { return find_unquoted(text, c, c); }
+inline std::size_t find_unquoted(std::string_view text, char c) {
+  return find_unquoted(text, c, c);
+}
 
 // Splits `text` at every `delimiter` outside quotes; each piece is trimmed of
 // spaces. n delimiters give n + 1 pieces, empty ones included. `cells` is

@@ -10,11 +10,12 @@ namespace wrenfold {
 void StandardDecoder::string_problem(const QuoteProblem& problem, const StandardLine& line,
                                      std::size_t base) {
   if (strict_) fail(problem.message, line, base + problem.offset);
-  warn("invalid_string", "Line " + std::to_string(line.number) + ": " + problem.message +
-                             "; read leniently");
+  warn("invalid_string",
+       "Line " + std::to_string(line.number) + ": " + problem.message + "; read leniently");
 }
 
-std::shared_ptr<Node> StandardDecoder::token_value(std::string_view token, const StandardLine& line) {
+std::shared_ptr<Node> StandardDecoder::token_value(std::string_view token,
+                                                   const StandardLine& line) {
   token = trim_spaces(token);
   if (token.empty()) return Node::make_string(token);
   const char first = token[0];
@@ -55,7 +56,8 @@ std::shared_ptr<Node> StandardDecoder::token_value(std::string_view token, const
   return Node::make_string(token);
 }
 
-void StandardDecoder::decode_key(std::string_view token, const StandardLine& line, std::string& out) {
+void StandardDecoder::decode_key(std::string_view token, const StandardLine& line,
+                                 std::string& out) {
   // Any unquoted token before the colon is a literal key, whatever its
   // characters; a quoted one is unescaped and must end at its quote.
   token = trim_spaces(token);
@@ -64,7 +66,8 @@ void StandardDecoder::decode_key(std::string_view token, const StandardLine& lin
     return;
   }
   QuoteProblem problem;
-  if (!decode_quoted(token, out, strict_, problem)) string_problem(problem, line, offset_in(line, token));
+  if (!decode_quoted(token, out, strict_, problem))
+    string_problem(problem, line, offset_in(line, token));
 }
 
 std::size_t StandardDecoder::find_key(const KeyIndex& keys, const std::string& key,
