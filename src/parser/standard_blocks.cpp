@@ -237,10 +237,6 @@ std::shared_ptr<Node> StandardDecoder::list_item(const StandardLine& item, std::
     fields(*object, keys, depth + 1);
     return object;
   }
-  if (cls.scan == HeaderScan::Malformed) {
-    warn("malformed_header",
-         "Line " + std::to_string(item.number) + ": " + cls.problem.message + "; read as text");
-  }
   return token_value(rest, item);
 }
 

@@ -78,6 +78,10 @@ HeaderScan HeaderScanner::scan() {
     return HeaderScan::NotHeader;
   }
 
+  // A line without an unquoted colon is a scalar line whatever it looks
+  // like: "[1,2]" or "key[2]" alone is text, not a broken header.
+  if (find_unquoted(text_, ':') == std::string_view::npos) return HeaderScan::NotHeader;
+
   HeaderScan result = scan_bracket(at);
   if (result != HeaderScan::Header) return result;
 

@@ -57,7 +57,8 @@ enum class HeaderScan {
 
 // Scans `text`, a line's content after its indentation and any list marker.
 // A header candidate is a quoted key, an unquoted key ([A-Za-z_][A-Za-z0-9_.]*)
-// or nothing, followed at once by "[". On Malformed, `problem` says why and
+// or nothing, followed at once by "[", on a line holding an unquoted colon
+// somewhere (without one the line is a scalar). On Malformed, `problem` says why and
 // where (an offset into `text`). Nested groups deeper than `max_levels` give
 // TooDeep. With `strict`, a defect in a quoted key or field name is
 // Malformed with the string's own message.
