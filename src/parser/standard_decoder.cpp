@@ -130,12 +130,12 @@ std::shared_ptr<Node> StandardDecoder::root_value(const StandardLine& line, std:
     finish_root(keyed ? "object" : "array");
     return root;
   }
+  std::shared_ptr<Node> root = Node::make_object();
+  Nesting nesting(*this, line, content_offset(line));
+  KeyIndex keys(root->object_entries);
   if (cls.scan != HeaderScan::Header && find_unquoted(content, ':') == std::string_view::npos) {
     // A scalar line: the root primitive when it is the document's only line.
-    if (cls.scan == HeaderScan::Malformed) {
-      warn("malformed_header",
-           "Line " + std::to_string(line.number) + ": " + cls.problem.message + "; read as text");
-    }
+    // Its text is kept for the error, since the look-ahead replaces it.
     std::shared_ptr<Node> value = token_value(content, line);
     std::string text(line.text);
     std::size_t offset = content_offset(line);
@@ -144,9 +144,6 @@ std::shared_ptr<Node> StandardDecoder::root_value(const StandardLine& line, std:
     if (strict_) throw error_at("Missing colon after key", text, line.number, offset, file_);
     warn("skipped_line", "Line " + std::to_string(line.number) + " skipped: no colon after a key");
   }
-  std::shared_ptr<Node> root = Node::make_object();
-  Nesting nesting(*this, line, content_offset(line));
-  KeyIndex keys(root->object_entries);
   fields(*root, keys, depth);
   // Only a document read from an indented first line can leave lines here.
   finish_root("object");

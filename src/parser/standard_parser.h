@@ -4,6 +4,24 @@
 // front to back, with one line of look-ahead; the tree belongs to the
 // caller, and the parser keeps the warnings and the features met by its last
 // parse until the next one. Errors are thrown as ParseError.
+//
+// Readings where TOON 4.0 leaves the choice to the decoder:
+// - Numbers: a whole number in -2147483647..2147483647 is Int ("-0" too, as
+//   0); any other number is a correctly rounded Double (-0.0 reads as 0, an
+//   underflow as 0); one past the largest double is a String holding the
+//   token as written, so nothing is lost.
+// - A repeated key is an error under strict decoding; otherwise the last
+//   value wins and the key keeps the place of its first occurrence. Repeated
+//   field names of a table header behave the same in every row.
+// - A line of only spaces and tabs is blank. Without strict decoding a tab in
+//   the indentation counts as one level and depth is rounded down.
+// - A bare "-" item opens an object: empty, or holding the fields one level
+//   below it.
+// - Without strict decoding, lines that belong to no scope (too deep, no
+//   colon where a key belongs, not a list item in a list, after a complete
+//   root array) are skipped, missing cells read as null and extra ones are
+//   dropped, malformed headers read as key-value lines, and broken quoted
+//   tokens are read leniently; each such reading leaves a Warning.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,19 +48,36 @@ struct StandardOptions {
 
 // Constructs met during a parse that the package's own, older layout never
 // writes: evidence for telling the two layouts apart. They never change how
-// a document parses.
+// a document parses. A bit is set when the decoder reads the construct as
+// such (a malformed header read as a key-value line sets none of the header
+// bits).
 enum class StandardFeatures : std::uint32_t {
   None = 0,
-  UnquotedString = 1u << 0,      // an unquoted token decoding to a non-empty string
-  InlineArray = 1u << 1,         // values after a header's colon
-  EmptyArrayToken = 1u << 2,     // `key: []`, a root `[]` or `- []`
-  KeyedTable = 1u << 3,          // a keyed header `[N:]{...}:`
-  NestedFields = 1u << 4,        // a nested field group `{a{b}}`
-  DelimiterMarker = 1u << 5,     // a tab or pipe in a header's brackets
-  KeyedHeader = 1u << 6,         // a header with a key prefix: `tags[3]:`
-  ListItemObject = 1u << 7,      // `- key: ...`, `- key[N]...:` or a bare `-`
-  CommentLine = 1u << 8,         // a full-line `#` comment
-  NonCanonicalNumber = 1u << 9,  // a number not spelled as a writer would
+  // An unquoted, non-empty token that decodes to a string: a field value, a
+  // root primitive, a list item, an inline element, a row or entry cell.
+  // Not keys, not empty cells, not a number kept as text for its size.
+  UnquotedString = 1u << 0,
+  // Values after a header's colon, `tags[2]: a,b` or `- [2]: a,b`.
+  InlineArray = 1u << 1,
+  // `key: []`, a root `[]` or `- []` (the legacy `[0]:` is not one).
+  EmptyArrayToken = 1u << 2,
+  // A keyed header `[N:]{...}:`, with or without a key.
+  KeyedTable = 1u << 3,
+  // A field list with a nested group, `{a,b{c}}`.
+  NestedFields = 1u << 4,
+  // A tab or pipe in a header's brackets.
+  DelimiterMarker = 1u << 5,
+  // A header with a key prefix, `users[2]{...}:` or `tags[3]:`, on its own
+  // line or after a list marker.
+  KeyedHeader = 1u << 6,
+  // A list item that is an object: `- key: ...`, `- key[N]...:` or a bare
+  // `-`.
+  ListItemObject = 1u << 7,
+  // A full-line `#` comment.
+  CommentLine = 1u << 8,
+  // A number token spelled otherwise than a writer following TOON 4.0
+  // would: `1.5000`, `1.0`, `1E3`, `-0`, `0.10000000000000001`, `1e21`.
+  NonCanonicalNumber = 1u << 9,
 };
 
 constexpr StandardFeatures operator|(StandardFeatures a, StandardFeatures b) {
