@@ -1,0 +1,62 @@
+#include "core/utf8.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace wrenfold {
+
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+inline bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the well-formed sequence starting at p[0] (a byte of 0x80 or
+// more), or 0 when it is ill-formed. The second byte's range depends on the
+// lead byte: that is what rules out overlong forms (E0, F0), surrogates (ED)
+// and values past U+10FFFF (F4).
+inline std::size_t sequence_length(const unsigned char* p, std::size_t left) {
+  unsigned char lead = p[0];
+  if (lead < 0xC2) return 0;  // a continuation byte, or an overlong C0/C1 lead
+  if (lead < 0xE0) return left >= 2 && continuation(p[1]) ? 2 : 0;
+  if (lead < 0xF0) {
+    if (left < 3) return 0;
+    unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+    unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+    if (p[1] < low || p[1] > high || !continuation(p[2])) return 0;
+    return 3;
+  }
+  if (lead < 0xF5) {
+    if (left < 4) return 0;
+    unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+    if (p[1] < low || p[1] > high || !continuation(p[2]) || !continuation(p[3])) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::size_t find_invalid_utf8(std::string_view text) {
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // ASCII runs, the bulk of most documents, go eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, base + i, sizeof word);
+      if ((word & kHighBits) != 0) break;
+      i += 8;
+    }
+    while (i < n && base[i] < 0x80) ++i;
+    if (i >= n) break;
+    std::size_t length = sequence_length(base + i, n - i);
+    if (length == 0) return i;
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace wrenfold

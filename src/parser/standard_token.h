@@ -1,0 +1,83 @@
+#pragma once
+// The token rules of TOON 4.0 as pure functions over views: space trimming,
+// the quote-aware search and split of §11, the number grammar of §4, and the
+// unescaping of quoted strings (§7.1). Nothing here allocates except the
+// caller's output string and cell vector.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wrenfold {
+
+// Token trimming is exactly U+0020: tabs, NBSP and the rest belong to the
+// token.
+inline std::string_view trim_spaces(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && text[begin] == ' ') ++begin;
+  while (end > begin && text[end - 1] == ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+// The index of the first `a` or `b` outside double quotes, or npos. A double
+// quote toggles the quoted state wherever it stands; inside quotes a
+// backslash hides the byte after it, so the decision is left to the string
+// decoder.
+std::size_t find_unquoted(std::string_view text, char a, char b);
+inline std::size_t find_unquoted(std::string_view text, char c) {
+  return find_unquoted(text, c, c);
+}
+
+// Splits `text` at every `delimiter` outside quotes; each piece is trimmed of
+// spaces. n delimiters give n + 1 pieces, empty ones included. `cells` is
+// cleared first and keeps its capacity.
+void split_cells(std::string_view text, char delimiter, std::vector<std::string_view>& cells);
+
+// What an unquoted token is under the number grammar of §4.
+enum class NumberForm { NotNumber, Int, Double, Overflow };
+
+struct NumberValue {
+  NumberForm form = NumberForm::NotNumber;
+  std::int64_t int_value = 0;
+  double double_value = 0.0;
+};
+
+// Int for a token without fraction or exponent in -2147483647..2147483647
+// ("-0" included, as 0); Double for any other number, correctly rounded and
+// with -0 read as 0 (underflow gives 0); Overflow when the magnitude is past
+// the largest double. Tokens outside the grammar ("05", ".5", "1.", "+5",
+// "1_000", "0x10", "nan") are NotNumber.
+NumberValue decode_number(std::string_view token);
+
+// Whether `token`, decoded as `value`, is spelled as a writer following
+// TOON 4.0 would spell it: shortest round-trip digits, no exponent for
+// magnitudes in 1e-6..1e21 (either plain or "1e-7"/"1e+21" forms outside),
+// no trailing fraction zeros, 0 for zero.
+bool is_canonical_number(std::string_view token, const NumberValue& value);
+
+// A defect of a quoted token: the message and the byte offset in the token
+// where it starts.
+struct QuoteProblem {
+  std::string message;
+  std::size_t offset = 0;
+};
+
+// Decodes the quoted token `token` (its first byte a double quote, the rest
+// of the token its closing quote) into `out`, which is appended to. Only the
+// escapes of §7.1 are accepted; \u needs exactly four hex digits and must not
+// name a surrogate; raw control bytes other than tab are refused. Returns
+// true when the token is well-formed. Otherwise `problem` describes the first
+// defect and, with `strict`, decoding stops there; without it the token is
+// decoded leniently (unknown escapes kept as written, surrogate pairs joined,
+// an unterminated string read to the end, text after the closing quote makes
+// the whole token literal).
+bool decode_quoted(std::string_view token, std::string& out, bool strict, QuoteProblem& problem);
+
+// The index just past the closing quote of the quoted text starting at
+// text[0], or npos when the quote is never closed.
+std::size_t quoted_end(std::string_view text);
+
+}  // namespace wrenfold

@@ -1,0 +1,92 @@
+// The TOON 4.0 decoder's tokens: primitives, keys and their repeats.
+
+#include <string>
+
+#include "parser/standard_decoder.h"
+#include "parser/standard_token.h"
+
+namespace wrenfold {
+
+void StandardDecoder::string_problem(const QuoteProblem& problem, const StandardLine& line,
+                                     std::size_t base) {
+  if (strict_) fail(problem.message, line, base + problem.offset);
+  warn("invalid_string",
+       "Line " + std::to_string(line.number) + ": " + problem.message + "; read leniently");
+}
+
+std::shared_ptr<Node> StandardDecoder::token_value(std::string_view token,
+                                                   const StandardLine& line) {
+  token = trim_spaces(token);
+  if (token.empty()) return Node::make_string(token);
+  const char first = token[0];
+  if (first == '"') {
+    std::shared_ptr<Node> node = Node::make_string(std::string_view());
+    QuoteProblem problem;
+    if (!decode_quoted(token, node->string_value, strict_, problem)) {
+      string_problem(problem, line, offset_in(line, token));
+    }
+    return node;
+  }
+  // The cheap exact forms first: literals, then the number grammar only for
+  // tokens that can start a number.
+  if (token == "true") return Node::make_bool(true);
+  if (token == "false") return Node::make_bool(false);
+  if (token == "null") return Node::make_null();
+  if (first == '-' || (first >= '0' && first <= '9')) {
+    NumberValue number = decode_number(token);
+    if (number.form != NumberForm::NotNumber &&
+        !has_feature(features_, StandardFeatures::NonCanonicalNumber) &&
+        !is_canonical_number(token, number)) {
+      mark(StandardFeatures::NonCanonicalNumber);
+    }
+    switch (number.form) {
+      case NumberForm::Int:
+        return Node::make_int(number.int_value);
+      case NumberForm::Double:
+        return Node::make_double(number.double_value);
+      case NumberForm::Overflow:
+        // A number past the range of a double keeps its digits as a string:
+        // lossless, where infinity or an error would lose or refuse it.
+        return Node::make_string(token);
+      case NumberForm::NotNumber:
+        break;
+    }
+  }
+  mark(StandardFeatures::UnquotedString);
+  return Node::make_string(token);
+}
+
+void StandardDecoder::decode_key(std::string_view token, const StandardLine& line,
+                                 std::string& out) {
+  // Any unquoted token before the colon is a literal key, whatever its
+  // characters; a quoted one is unescaped and must end at its quote.
+  token = trim_spaces(token);
+  if (token.empty() || token[0] != '"') {
+    out.assign(token.data(), token.size());
+    return;
+  }
+  QuoteProblem problem;
+  if (!decode_quoted(token, out, strict_, problem))
+    string_problem(problem, line, offset_in(line, token));
+}
+
+std::size_t StandardDecoder::find_key(const KeyIndex& keys, const std::string& key,
+                                      const StandardLine& line, std::size_t offset) {
+  std::size_t at = keys.find(key);
+  if (at != KeyIndex::npos && strict_) fail("Duplicate key: " + key, line, offset);
+  return at;
+}
+
+void StandardDecoder::store(Node& object, KeyIndex& keys, std::size_t at, std::string key,
+                            std::shared_ptr<Node> value) {
+  // Without strict decoding a repeated key takes the last value and keeps the
+  // place where it first appeared.
+  if (at == KeyIndex::npos) {
+    object.object_entries.emplace_back(std::move(key), std::move(value));
+    keys.added();
+  } else {
+    object.object_entries[at].second = std::move(value);
+  }
+}
+
+}  // namespace wrenfold
