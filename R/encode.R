@@ -1,26 +1,110 @@
 #' Convert an R value to TOON text
 #'
-#' Scalars become bare values, atomic vectors `[n]:` lists of items, named
-#' lists objects, unnamed lists list arrays, data frames tabular arrays, and
-#' dates, date-times and factors quoted text.
+#' With `format = "native"` (the default), the package's own layout: scalars
+#' become bare values, atomic vectors `[n]:` lists of items, named lists
+#' objects, unnamed lists list arrays, data frames tabular arrays, and dates,
+#' date-times and factors quoted text.
+#'
+#' With `format = "standard"`, the public format TOON 4.0: the value is first
+#' mapped to the JSON data model as below (what `jsonlite::toJSON(x,
+#' auto_unbox = TRUE, dataframe = "rows", na = "null")` would give), then
+#' written in TOON 4.0's canonical forms. Primitive arrays are written inline
+#' (`tags[3]: a,b,c`), arrays of objects sharing their keys as tables
+#' (`[2]{id,name}:` and one line per row, nested objects as field groups
+#' such as `customer{name,country}`), named lists of two or more such objects
+#' as keyed tables (`users[2:]{age,city}:`), anything else as `- ` list
+#' items. Strings are quoted only where the format requires it; numbers are
+#' the shortest text that reads back to the same double, without exponent
+#' between 1e-6 and 1e21. The text has no trailing newline.
+#'
+#' \tabular{ll}{
+#'   \strong{R value} \tab \strong{TOON 4.0 (JSON model)} \cr
+#'   `NULL` \tab `null` \cr
+#'   `NA` of any type, `NaN`, `Inf`, `-Inf` \tab `null` \cr
+#'   logical, integer, double or character vector of length one \tab the
+#'     scalar: `true`/`false`, a number, a string \cr
+#'   such a vector of any other length (`character(0)` too), or wrapped in
+#'     `I()` \tab an array (`[]` when empty) \cr
+#'   whole doubles \tab numbers without a fraction (`5`, `1000000`) \cr
+#'   `integer64` (bit64) \tab whole numbers \cr
+#'   names of atomic vectors \tab dropped \cr
+#'   factor \tab its level strings \cr
+#'   `Date` \tab `"YYYY-MM-DD"`; a day outside years 0 to 9999 is `null` \cr
+#'   `POSIXct`, `POSIXlt` \tab `"YYYY-MM-DDTHH:MM:SSZ"` in UTC whatever the
+#'     time zone; when the time rounded to the millisecond is not a whole
+#'     second, `.sss` milliseconds before the `Z` \cr
+#'   matrix or array \tab arrays of its rows, the first index outermost \cr
+#'   list with at least one name \tab an object, keys in list order; an
+#'     element with an empty or `NA` name gets its position as key (`"2"`) \cr
+#'   list without names (or only empty ones) \tab an array, even of length
+#'     one \cr
+#'   empty list with names \tab an empty object (at the top: no text) \cr
+#'   data frame \tab an array of row objects, columns in order, row names
+#'     dropped; list columns give each row their element, data-frame columns
+#'     a nested object, matrix columns an array \cr
+#'   character strings \tab UTF-8 (latin1 strings translated; "bytes" strings
+#'     passed as they are) \cr
+#'   raw, complex, functions, environments, S4 objects and other types \tab
+#'     `null` \cr
+#' }
+#'
+#' Values nested more than 1000 levels deep are refused.
 #'
 #' @param x An R value.
 #' @param pretty Write line breaks and indentation (`TRUE`) or the compact
-#'   form with neither (`FALSE`).
-#' @param indent Spaces per indentation step.
+#'   form with neither (`FALSE`). Native format only: TOON 4.0 text always
+#'   has its line breaks.
+#' @param indent Spaces per indentation step; at least 1 for `"standard"`.
 #' @param strict Refuse `NaN`, `NA_real_` and infinite doubles (`TRUE`), or
-#'   write them as `null` (`FALSE`).
+#'   write them as `null` (`FALSE`). Native format only: `"standard"` always
+#'   writes them as `null`.
+#' @param format `"native"` for the package's own layout, or `"standard"`
+#'   for TOON 4.0. The default comes from `getOption("wrenfold.format")`, and
+#'   is `"native"` when the option is unset.
+#' @param delimiter The delimiter of TOON 4.0 arrays and rows: `","`, `"\\t"`
+#'   (tab) or `"|"`. Every array header declares it, and strings holding it are
+#'   quoted. Used by `format = "standard"` only.
 #' @return A length-one character vector of class `"toon"`.
 #' @seealso [from_toon()] to read it back, [write_toon()] to write a file.
 #' @examples
 #' to_toon(list(id = 7L, tags = c("a", "b"), score = 1.5))
 #' to_toon(c(1, 2.5), pretty = FALSE)
+#' to_toon(data.frame(id = 1:2, name = c("Alice", "Bob")), format = "standard")
+#' to_toon(list(tags = c("a", "b", "c"), one = I("x")), format = "standard")
+#' to_toon(list(tags = c("a", "b", "c")), format = "standard", delimiter = "|")
 #' @export
-to_toon <- function(x, pretty = TRUE, indent = 2L, strict = TRUE) {
+to_toon <- function(x, pretty = TRUE, indent = 2L, strict = TRUE,
+                    format = getOption("wrenfold.format", "native"), delimiter = ",") {
   check_flag(pretty)
   indent <- check_whole(indent, min = 0)
   check_flag(strict)
+  format <- check_write_format(format, from_option = missing(format))
+  check_delimiter(delimiter)
+  if (format == "standard") {
+    if (indent < 1L) {
+      stop('`indent` must be at least 1 for format "standard", not 0', call. = FALSE)
+    }
+    return(.Call(C_to_toon_standard, x, indent, delimiter))
+  }
   .Call(C_to_toon, x, pretty, indent, strict)
+}
+
+# The layout a writer writes: "native" or "standard", exactly.
+check_write_format <- function(x, arg = "format", from_option = FALSE) {
+  if (!is.character(x) || length(x) != 1L || is.na(x) || !(x %in% c("native", "standard"))) {
+    where <- if (from_option) ' (from option "wrenfold.format")' else ""
+    stop(sprintf('`%s` must be "native" or "standard", not %s%s', arg, describe(x), where),
+         call. = FALSE)
+  }
+  x
+}
+
+check_delimiter <- function(x, arg = "delimiter") {
+  if (!is.character(x) || length(x) != 1L || is.na(x) || !(x %in% c(",", "\t", "|"))) {
+    what <- if (is.character(x) && length(x) == 1L && !is.na(x)) encodeString(x, quote = '"') else describe(x)
+    stop(sprintf('`%s` must be one of ",", "\\t" or "|", not %s', arg, what), call. = FALSE)
+  }
+  x
 }
 
 #' Methods for TOON text
@@ -69,7 +153,9 @@ as.character.toon <- function(x, ...) {
 #' Write an R value to a TOON file
 #'
 #' Writes exactly the bytes of [to_toon()]: UTF-8, line feeds only, no
-#' re-encoding and no newline translation.
+#' re-encoding and no newline translation. With `format = "standard"` the
+#' file holds TOON 4.0 text, without a final newline; `pretty` and `strict`
+#' apply to the native format only.
 #'
 #' @inheritParams to_toon
 #' @param file Path of the file to write; `"~"` is expanded. An existing
@@ -82,10 +168,13 @@ as.character.toon <- function(x, ...) {
 #' readLines(f)
 #' unlink(f)
 #' @export
-write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE) {
+write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE,
+                       format = getOption("wrenfold.format", "native"), delimiter = ",") {
   path <- check_output_path(file, "file")
+  format <- check_write_format(format, from_option = missing(format))
   # Encode first: an encoding error leaves an existing file as it was.
-  text <- to_toon(x, pretty = pretty, indent = indent, strict = strict)
+  text <- to_toon(x, pretty = pretty, indent = indent, strict = strict, format = format,
+                  delimiter = delimiter)
   write_file_bytes(charToRaw(as.character(text)), path)
   invisible(x)
 }
