@@ -1,18 +1,23 @@
 #' Convert an R value to TOON text
 #'
-#' With `format = "native"` (the default), the package's own layout: scalars
+#' Writes the package's own layout (`format = "native"`, the default) or the
+#' public format TOON 4.0 (`format = "standard"`).
+#'
+#' @details
+#' With `format = "native"`, the package's own layout: scalars
 #' become bare values, atomic vectors `[n]:` lists of items, named lists
 #' objects, unnamed lists list arrays, data frames tabular arrays, and dates,
 #' date-times and factors quoted text.
 #'
 #' With `format = "standard"`, the public format TOON 4.0: the value is first
-#' mapped to the JSON data model as below (what `jsonlite::toJSON(x,
-#' auto_unbox = TRUE, dataframe = "rows", na = "null")` would give), then
+#' mapped to the JSON data model as below (following the conventions of
+#' `jsonlite::toJSON(x, auto_unbox = TRUE, dataframe = "rows", na = "null")`),
+#' then
 #' written in TOON 4.0's canonical forms. Primitive arrays are written inline
 #' (`tags[3]: a,b,c`), arrays of objects sharing their keys as tables
-#' (`[2]{id,name}:` and one line per row, nested objects as field groups
-#' such as `customer{name,country}`), named lists of two or more such objects
-#' as keyed tables (`users[2:]{age,city}:`), anything else as `- ` list
+#' (`[2]\{id,name\}:` and one line per row, nested objects as field groups
+#' such as `customer\{name,country\}`), named lists of two or more such objects
+#' as keyed tables (`users[2:]\{age,city\}:`), anything else as `- ` list
 #' items. Strings are quoted only where the format requires it; numbers are
 #' the shortest text that reads back to the same double, without exponent
 #' between 1e-6 and 1e21. The text has no trailing newline.
@@ -21,46 +26,45 @@
 #'   \strong{R value} \tab \strong{TOON 4.0 (JSON model)} \cr
 #'   `NULL` \tab `null` \cr
 #'   `NA` of any type, `NaN`, `Inf`, `-Inf` \tab `null` \cr
-#'   logical, integer, double or character vector of length one \tab the
-#'     scalar: `true`/`false`, a number, a string \cr
-#'   such a vector of any other length (`character(0)` too), or wrapped in
-#'     `I()` \tab an array (`[]` when empty) \cr
-#'   whole doubles \tab numbers without a fraction (`5`, `1000000`) \cr
-#'   `integer64` (bit64) \tab whole numbers \cr
-#'   names of atomic vectors \tab dropped \cr
+#'   atomic vector of length one \tab its scalar: `true`, a number, a string \cr
+#'   atomic vector of other length, or in `I()` \tab an array (`[]` if empty) \cr
+#'   whole double \tab a number without fraction (`5`, `1000000`) \cr
+#'   `integer64` (bit64) \tab a whole number \cr
+#'   names of an atomic vector \tab dropped \cr
 #'   factor \tab its level strings \cr
-#'   `Date` \tab `"YYYY-MM-DD"`; a day outside years 0 to 9999 is `null` \cr
-#'   `POSIXct`, `POSIXlt` \tab `"YYYY-MM-DDTHH:MM:SSZ"` in UTC whatever the
-#'     time zone; when the time rounded to the millisecond is not a whole
-#'     second, `.sss` milliseconds before the `Z` \cr
-#'   matrix or array \tab arrays of its rows, the first index outermost \cr
-#'   list with at least one name \tab an object, keys in list order; an
-#'     element with an empty or `NA` name gets its position as key (`"2"`) \cr
-#'   list without names (or only empty ones) \tab an array, even of length
-#'     one \cr
+#'   `Date` \tab `"YYYY-MM-DD"` (outside years 0-9999: `null`) \cr
+#'   `POSIXct`, `POSIXlt` \tab `"YYYY-MM-DDTHH:MM:SSZ"` in UTC, see below \cr
+#'   matrix or array \tab an array of its rows (first index outermost) \cr
+#'   list with a name \tab an object, keys in list order, see below \cr
+#'   list without names \tab an array, even of length one \cr
 #'   empty list with names \tab an empty object (at the top: no text) \cr
-#'   data frame \tab an array of row objects, columns in order, row names
-#'     dropped; list columns give each row their element, data-frame columns
-#'     a nested object, matrix columns an array \cr
-#'   character strings \tab UTF-8 (latin1 strings translated; "bytes" strings
-#'     passed as they are) \cr
-#'   raw, complex, functions, environments, S4 objects and other types \tab
-#'     `null` \cr
+#'   data frame \tab an array of row objects, see below \cr
+#'   string \tab UTF-8 (latin1 translated, "bytes" as they are) \cr
+#'   raw, complex, function, environment, S4, other \tab `null` \cr
 #' }
+#'
+#' Date-times are written in UTC whatever their time zone; when the time
+#' rounded to the millisecond is not a whole second, its milliseconds follow
+#' (`"2024-03-15T12:00:00.500Z"`). A list element whose name is empty or `NA`
+#' gets its position as key (`"2"`); a list whose names are all empty is an
+#' array. A data frame gives one object per row, its columns in order and its
+#' row names dropped: a list column gives each row its element, a data-frame
+#' column a nested object, a matrix column an array.
 #'
 #' Values nested more than 1000 levels deep are refused.
 #'
 #' @param x An R value.
 #' @param pretty Write line breaks and indentation (`TRUE`) or the compact
-#'   form with neither (`FALSE`). Native format only: TOON 4.0 text always
-#'   has its line breaks.
-#' @param indent Spaces per indentation step; at least 1 for `"standard"`.
+#'   form with neither (`FALSE`).
+#' @param indent Spaces per indentation step.
 #' @param strict Refuse `NaN`, `NA_real_` and infinite doubles (`TRUE`), or
-#'   write them as `null` (`FALSE`). Native format only: `"standard"` always
-#'   writes them as `null`.
+#'   write them as `null` (`FALSE`).
 #' @param format `"native"` for the package's own layout, or `"standard"`
 #'   for TOON 4.0. The default comes from `getOption("wrenfold.format")`, and
-#'   is `"native"` when the option is unset.
+#'   is `"native"` when the option is unset. With `"standard"`, `pretty` and
+#'   `strict` do not apply (TOON 4.0 text always has its line breaks, and
+#'   missing and non-finite numbers are always `null`), and `indent` must be
+#'   at least 1.
 #' @param delimiter The delimiter of TOON 4.0 arrays and rows: `","`, `"\\t"`
 #'   (tab) or `"|"`. Every array header declares it, and strings holding it are
 #'   quoted. Used by `format = "standard"` only.
@@ -154,8 +158,7 @@ as.character.toon <- function(x, ...) {
 #'
 #' Writes exactly the bytes of [to_toon()]: UTF-8, line feeds only, no
 #' re-encoding and no newline translation. With `format = "standard"` the
-#' file holds TOON 4.0 text, without a final newline; `pretty` and `strict`
-#' apply to the native format only.
+#' file holds TOON 4.0 text, without a final newline.
 #'
 #' @inheritParams to_toon
 #' @param file Path of the file to write; `"~"` is expanded. An existing
