@@ -74,7 +74,7 @@ between 1e-6 and 1e21. The text has no trailing newline.
   `Date` \tab `"YYYY-MM-DD"` (outside years 0-9999: `null`) \cr
   `POSIXct`, `POSIXlt` \tab `"YYYY-MM-DDTHH:MM:SSZ"` in UTC, see below \cr
   matrix or array \tab an array of its rows (first index outermost) \cr
-  list with a name \tab an object, keys in list order, see below \cr
+  list with names \tab an object, keys in list order, see below \cr
   list without names \tab an array, even of length one \cr
   empty list with names \tab an empty object (at the top: no text) \cr
   data frame \tab an array of row objects, see below \cr
@@ -84,9 +84,10 @@ between 1e-6 and 1e21. The text has no trailing newline.
 
 Date-times are written in UTC whatever their time zone; when the time
 rounded to the millisecond is not a whole second, its milliseconds follow
-(`"2024-03-15T12:00:00.500Z"`). A list element whose name is empty or `NA`
-gets its position as key (`"2"`); a list whose names are all empty is an
-array. A data frame gives one object per row, its columns in order and its
+(`"2024-03-15T12:00:00.500Z"`). A list with a names attribute is an
+object even where names are empty: an empty or `NA` name is the empty key
+`""`, and repeated names are repeated keys (which strict readers refuse).
+A data frame gives one object per row, its columns in order and its
 row names dropped: a list column gives each row its element, a data-frame
 column a nested object, a matrix column an array.
 

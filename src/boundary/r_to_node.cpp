@@ -82,11 +82,11 @@ NodePtr string_node(SEXP charsxp) {
   return Node::make_string(std::string_view(translated));
 }
 
-// A missing or empty name gives the element's 1-based position, so that no
-// key is empty and positions stay apart.
+// Names are keys as they are, an empty name the empty key; a missing (NA)
+// name is the empty key too, as in the native layout.
 std::string key_text(const SEXP* names, R_xlen_t i) {
   SEXP name = names[i];
-  if (name == NA_STRING || LENGTH(name) == 0) return std::to_string(i + 1);
+  if (name == NA_STRING) return std::string();
   if (Rf_getCharCE(name) != CE_LATIN1) {
     return std::string(R_CHAR(name), static_cast<std::size_t>(LENGTH(name)));
   }
@@ -234,21 +234,15 @@ class Mapper {
   }
 
  private:
-  // A list with at least one usable name is an object; so is an empty list
-  // that carries names. Any other list is an array.
+  // A list that carries names is an object, whatever the names hold (a
+  // JSON object read into R keeps its empty keys as empty names); a list
+  // without them is an array.
   NodePtr list(SEXP x, int depth) {
     check_depth(depth);
     const R_xlen_t n = Rf_xlength(x);
     SEXP names = attribute(x, R_NamesSymbol);
-    const SEXP* name_data = nullptr;
-    bool object = false;
-    if (TYPEOF(names) == STRSXP && Rf_xlength(names) == n) {
-      name_data = string_data(names);
-      object = n == 0;
-      for (R_xlen_t i = 0; i < n && !object; ++i) {
-        object = name_data[i] != NA_STRING && LENGTH(name_data[i]) > 0;
-      }
-    }
+    const bool object = TYPEOF(names) == STRSXP && Rf_xlength(names) == n;
+    const SEXP* name_data = object ? string_data(names) : nullptr;
     if (object) {
       NodePtr node = Node::make_object();
       node->object_entries.reserve(static_cast<std::size_t>(n));
@@ -336,7 +330,7 @@ class Mapper {
     r.columns.reserve(static_cast<std::size_t>(r.ncol));
     r.keys.reserve(static_cast<std::size_t>(r.ncol));
     for (R_xlen_t j = 0; j < r.ncol; ++j) {
-      r.keys.push_back(named ? key_text(name_data, j) : std::to_string(j + 1));
+      r.keys.push_back(named ? key_text(name_data, j) : std::string());
       SEXP col = list_elt(df, j);
       auto column = std::make_unique<Reader>();
       SEXP dim = attribute(col, R_DimSymbol);
