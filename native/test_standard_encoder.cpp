@@ -725,3 +725,12 @@ TEST(StandardEncoder, LargeTable) {
   }
   EXPECT_EQ(encode(rows), want);
 }
+
+TEST(StandardEncoder, MissingChildrenAreNull) {
+  // A tree built by hand may hold empty pointers or a type number beyond
+  // the known ones: both are written as null, in any place.
+  NodePtr odd = std::make_shared<Node>(static_cast<NodeType>(42));
+  NodePtr tree = O({{"a", nullptr}, {"b", A({nullptr, odd})}, {"t", A({O({{"x", nullptr}}), O({{"x", odd}})})}});
+  EXPECT_EQ(encode(tree), "a: null\nb[2]: null,null\nt[2]{x}:\n  null\n  null");
+  EXPECT_EQ(encode(odd), "null");
+}
