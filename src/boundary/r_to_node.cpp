@@ -109,7 +109,9 @@ NodePtr date_node(double days) {
 // UTC, whole seconds, or milliseconds when the value rounds to a fraction of
 // a second.
 NodePtr datetime_node(double seconds) {
-  if (!std::isfinite(seconds)) return Node::make_null();
+  // Far beyond the years that can be written (and before the millisecond
+  // arithmetic below could overflow): null.
+  if (!(std::fabs(seconds) < 1e13)) return Node::make_null();
   double millis = std::round(seconds * 1000.0);
   double whole = std::floor(millis / 1000.0);
   int fraction = static_cast<int>(millis - whole * 1000.0);
