@@ -4,7 +4,15 @@
 \alias{write_toon}
 \title{Write an R value to a TOON file}
 \usage{
-write_toon(x, file, pretty = TRUE, indent = 2L, strict = TRUE)
+write_toon(
+  x,
+  file,
+  pretty = TRUE,
+  indent = 2L,
+  strict = TRUE,
+  format = getOption("wrenfold.format", "native"),
+  delimiter = ","
+)
 }
 \arguments{
 \item{x}{An R value.}
@@ -19,13 +27,25 @@ form with neither (`FALSE`).}
 
 \item{strict}{Refuse `NaN`, `NA_real_` and infinite doubles (`TRUE`), or
 write them as `null` (`FALSE`).}
+
+\item{format}{`"native"` for the package's own layout, or `"standard"`
+for TOON 4.0. The default comes from `getOption("wrenfold.format")`, and
+is `"native"` when the option is unset. With `"standard"`, `pretty` and
+`strict` do not apply (TOON 4.0 text always has its line breaks, and
+missing and non-finite numbers are always `null`), and `indent` must be
+at least 1.}
+
+\item{delimiter}{The delimiter of TOON 4.0 arrays and rows: `","`, `"\\t"`
+(tab) or `"|"`. Every array header declares it, and strings holding it are
+quoted. Used by `format = "standard"` only.}
 }
 \value{
 `x`, invisibly.
 }
 \description{
 Writes exactly the bytes of [to_toon()]: UTF-8, line feeds only, no
-re-encoding and no newline translation.
+re-encoding and no newline translation. With `format = "standard"` the
+file holds TOON 4.0 text, without a final newline.
 }
 \examples{
 f <- tempfile(fileext = ".toon")

@@ -1,4 +1,5 @@
-// Routines that encode R values: C_to_toon and C_write_toon_df.
+// Routines that encode R values: C_to_toon, C_to_toon_standard and
+// C_write_toon_df.
 
 #include "boundary/routines.h"
 
@@ -9,6 +10,8 @@
 #include "boundary/args.h"
 #include "boundary/frame.h"
 #include "boundary/encoder.h"
+#include "boundary/r_to_node.h"
+#include "encoder/standard_encoder.h"
 
 using namespace wrenfold;
 
@@ -22,6 +25,28 @@ extern "C" SEXP C_to_toon(SEXP x, SEXP pretty, SEXP indent, SEXP strict) {
     Encoder encoder(options);
     std::string_view text = encoder.encode_to_view(x);
     return make_text_result(text.data(), text.size(), true);
+  });
+}
+
+extern "C" SEXP C_to_toon_standard(SEXP x, SEXP indent, SEXP delimiter) {
+  static const ErrorStyle style{"Error encoding to TOON: ", true};
+  return run_routine(style, [&] {
+    StandardEncodeOptions options;
+    options.indent = int_arg(indent);
+    if (options.indent == NA_INTEGER || options.indent < 1) {
+      throw ArgumentError("indent must be a whole number of at least 1");
+    }
+    std::string symbol = string_arg(delimiter, "delimiter");
+    if (symbol != "," && symbol != "\t" && symbol != "|") {
+      throw ArgumentError("delimiter must be \",\", \"\\t\" or \"|\"");
+    }
+    options.delimiter = symbol[0];
+    std::shared_ptr<Node> root = r_to_node(x);
+    WriteBuffer text(1 << 16);
+    encode_standard(*root, options, text);
+    // The tree is not needed to make the R string: give its memory back first.
+    root.reset();
+    return make_text_result(text.view().data(), text.size(), true);
   });
 }
 

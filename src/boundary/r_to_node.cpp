@@ -1,0 +1,465 @@
+#include "boundary/r_to_node.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boundary/preserved.h"
+#include "boundary/unwind.h"
+#include "core/parse_error.h"
+#include "encoder/format.h"
+#include "encoder/standard_encoder.h"
+
+namespace wrenfold {
+
+namespace {
+
+using NodePtr = std::shared_ptr<Node>;
+
+[[noreturn]] void depth_exceeded() {
+  throw ParseError("Maximum nesting depth exceeded", 0, 0, "", "");
+}
+
+void check_depth(int depth) {
+  if (depth > kStandardMaxDepth) depth_exceeded();
+}
+
+// An attribute found by walking the list, which never allocates (unlike
+// Rf_getAttrib of row.names, which expands the compact form).
+SEXP attribute(SEXP x, SEXP symbol) {
+  for (SEXP a = ATTRIB(x); a != R_NilValue; a = CDR(a)) {
+    if (TAG(a) == symbol) return CAR(a);
+  }
+  return R_NilValue;
+}
+
+// Plain vectors are read straight through their data pointers; an ALTREP
+// vector may have to be materialised first, which allocates and can jump.
+const int* int_data(SEXP x) {
+  if (!ALTREP(x)) return TYPEOF(x) == LGLSXP ? LOGICAL(x) : INTEGER(x);
+  return unwind_protect([&]() -> const int* {
+    return TYPEOF(x) == LGLSXP ? LOGICAL(x) : INTEGER(x);
+  });
+}
+
+const double* real_data(SEXP x) {
+  if (!ALTREP(x)) return REAL(x);
+  return unwind_protect([&]() -> const double* { return REAL(x); });
+}
+
+const SEXP* string_data(SEXP x) {
+  if (!ALTREP(x)) return STRING_PTR_RO(x);
+  return unwind_protect([&] { return STRING_PTR_RO(x); });
+}
+
+SEXP list_elt(SEXP x, R_xlen_t i) {
+  if (!ALTREP(x)) return VECTOR_ELT(x, i);
+  return unwind_protect([&] { return VECTOR_ELT(x, i); });
+}
+
+bool is_atomic_type(int type) {
+  return type == LGLSXP || type == INTSXP || type == REALSXP || type == CPLXSXP ||
+         type == STRSXP || type == RAWSXP;
+}
+
+// The bytes of a string as UTF-8. R never marks an ASCII string latin1, so
+// only a latin1 mark calls for translation; its R_alloc'd result is given
+// back at once, so that a long vector of latin1 strings does not pile it up.
+// Strings marked "bytes" pass as they are.
+NodePtr string_node(SEXP charsxp) {
+  if (Rf_getCharCE(charsxp) != CE_LATIN1) {
+    return Node::make_string(
+        std::string_view(R_CHAR(charsxp), static_cast<std::size_t>(LENGTH(charsxp))));
+  }
+  struct Vmax {
+    const void* saved;
+    ~Vmax() { vmaxset(saved); }
+  } vmax{vmaxget()};
+  const char* translated = unwind_protect([&] { return Rf_translateCharUTF8(charsxp); });
+  return Node::make_string(std::string_view(translated));
+}
+
+// Names are keys as they are, an empty name the empty key; a missing (NA)
+// name is the empty key too, as in the native layout.
+std::string key_text(const SEXP* names, R_xlen_t i) {
+  SEXP name = names[i];
+  if (name == NA_STRING) return std::string();
+  if (Rf_getCharCE(name) != CE_LATIN1) {
+    return std::string(R_CHAR(name), static_cast<std::size_t>(LENGTH(name)));
+  }
+  struct Vmax {
+    const void* saved;
+    ~Vmax() { vmaxset(saved); }
+  } vmax{vmaxget()};
+  return std::string(unwind_protect([&] { return Rf_translateCharUTF8(name); }));
+}
+
+NodePtr date_node(double days) {
+  if (!std::isfinite(days)) return Node::make_null();
+  // Fractions of a day are dropped toward the earlier day, as R prints them.
+  char text[kNumberTextSize];
+  std::size_t size = date_text(std::floor(days), text);
+  if (size == 0) return Node::make_null();
+  return Node::make_string(std::string_view(text + 1, size - 2));  // without the quotes
+}
+
+// UTC, whole seconds, or milliseconds when the value rounds to a fraction of
+// a second.
+NodePtr datetime_node(double seconds) {
+  // Far beyond the years that can be written (and before the millisecond
+  // arithmetic below could overflow): null.
+  if (!(std::fabs(seconds) < 1e13)) return Node::make_null();
+  double millis = std::round(seconds * 1000.0);
+  double whole = std::floor(millis / 1000.0);
+  int fraction = static_cast<int>(millis - whole * 1000.0);
+  char text[kNumberTextSize];
+  std::size_t size = posixct_text(whole, text);
+  if (size == 0) return Node::make_null();
+  std::string iso(text + 1, size - 3);  // without the quotes and the Z
+  if (fraction != 0) {
+    char digits[5] = {'.', static_cast<char>('0' + fraction / 100),
+                      static_cast<char>('0' + fraction / 10 % 10),
+                      static_cast<char>('0' + fraction % 10), '\0'};
+    iso += digits;
+  }
+  iso += 'Z';
+  return Node::make_string(iso);
+}
+
+SEXP as_posixct(SEXP x, Preserved& holder) {
+  return holder.keep_result([x] {
+    SEXP call = PROTECT(Rf_lang2(Rf_install("as.POSIXct"), x));
+    SEXP out = Rf_eval(call, R_BaseEnv);
+    UNPROTECT(1);
+    return out;
+  });
+}
+
+// How the elements of one R vector read as nodes: the vector's kind and data
+// pointers, looked up once for all its elements.
+struct Reader {
+  enum class Kind {
+    Null,
+    Logical,
+    Integer,
+    Integer64,
+    Double,
+    String,
+    Factor,
+    Date,
+    DateTime,
+    List,
+    Frame,
+    MatrixRows,
+  };
+  Kind kind = Kind::Null;
+  R_xlen_t length = 0;
+  SEXP x = R_NilValue;
+  const int* ints = nullptr;
+  const double* reals = nullptr;
+  const SEXP* strings = nullptr;
+  R_xlen_t nlevels = 0;
+  // Levels coerced to text, or a POSIXlt converted to POSIXct.
+  std::unique_ptr<Preserved> kept;
+  // A data frame: its columns and their keys. A matrix column: the flat
+  // vector in `columns[0]`, read a row at a time.
+  std::vector<std::unique_ptr<Reader>> columns;
+  std::vector<std::string> keys;
+  R_xlen_t ncol = 0;
+};
+
+// Whether dimensions describe exactly `length` elements; anything else is
+// read as a plain vector rather than trusted for indexing.
+bool dims_fit(SEXP dim, R_xlen_t length) {
+  const int* d = int_data(dim);
+  R_xlen_t product = 1;
+  for (R_xlen_t i = 0; i < Rf_xlength(dim); ++i) {
+    if (d[i] == NA_INTEGER || d[i] < 0) return false;
+    if (d[i] != 0 && product > R_XLEN_T_MAX / d[i]) return false;
+    product *= d[i];
+  }
+  return product == length;
+}
+
+R_xlen_t frame_rows(SEXP df, R_xlen_t ncol) {
+  SEXP names = attribute(df, R_RowNamesSymbol);
+  if (TYPEOF(names) == INTSXP && Rf_xlength(names) == 2) {
+    const int* v = int_data(names);
+    if (v[0] == NA_INTEGER) return v[1] < 0 ? -static_cast<R_xlen_t>(v[1]) : v[1];
+  }
+  if (names != R_NilValue) return Rf_xlength(names);
+  return ncol > 0 ? Rf_xlength(list_elt(df, 0)) : 0;
+}
+
+class Mapper {
+ public:
+  NodePtr value(SEXP x, int depth) {
+    if (x == R_NilValue) return Node::make_null();
+    const int type = TYPEOF(x);
+    if (type == VECSXP) {
+      if (OBJECT(x)) {
+        if (Rf_inherits(x, "data.frame")) {
+          Reader frame;
+          open(frame, x, depth);
+          return rows(frame, depth);
+        }
+        if (Rf_inherits(x, "POSIXlt")) {
+          Preserved holder;
+          SEXP converted = as_posixct(x, holder);
+          if (TYPEOF(converted) == VECSXP) return Node::make_null();
+          return value(converted, depth);
+        }
+      }
+      return list(x, depth);
+    }
+    if (type != LGLSXP && type != INTSXP && type != REALSXP && type != STRSXP) {
+      // Raw, complex, functions, environments, symbols, S4 objects...
+      return Node::make_null();
+    }
+    Reader reader;
+    open(reader, x, depth);
+    SEXP dim = attribute(x, R_DimSymbol);
+    if (TYPEOF(dim) == INTSXP && Rf_xlength(dim) >= 2 && dims_fit(dim, reader.length)) {
+      return dims_level(reader, int_data(dim), static_cast<int>(Rf_xlength(dim)), 0, 0, 1, depth);
+    }
+    if (reader.length == 1 && !Rf_inherits(x, "AsIs")) return element(reader, 0, depth);
+    check_depth(depth);
+    NodePtr array = Node::make_array();
+    array->array_items.reserve(static_cast<std::size_t>(reader.length));
+    for (R_xlen_t i = 0; i < reader.length; ++i) {
+      array->array_items.push_back(element(reader, i, depth + 1));
+    }
+    return array;
+  }
+
+ private:
+  // A list that carries names is an object, whatever the names hold (a
+  // JSON object read into R keeps its empty keys as empty names); a list
+  // without them is an array.
+  NodePtr list(SEXP x, int depth) {
+    check_depth(depth);
+    const R_xlen_t n = Rf_xlength(x);
+    SEXP names = attribute(x, R_NamesSymbol);
+    const bool object = TYPEOF(names) == STRSXP && Rf_xlength(names) == n;
+    const SEXP* name_data = object ? string_data(names) : nullptr;
+    if (object) {
+      NodePtr node = Node::make_object();
+      node->object_entries.reserve(static_cast<std::size_t>(n));
+      for (R_xlen_t i = 0; i < n; ++i) {
+        node->object_entries.emplace_back(key_text(name_data, i), value(list_elt(x, i), depth + 1));
+      }
+      return node;
+    }
+    NodePtr node = Node::make_array();
+    node->array_items.reserve(static_cast<std::size_t>(n));
+    for (R_xlen_t i = 0; i < n; ++i) node->array_items.push_back(value(list_elt(x, i), depth + 1));
+    return node;
+  }
+
+  // Sets `r` up to read the elements of `x`, whose container stands at
+  // `depth`.
+  void open(Reader& r, SEXP x, int depth) {
+    int type = TYPEOF(x);
+    if (type == VECSXP && OBJECT(x) && Rf_inherits(x, "POSIXlt")) {
+      r.kept = std::make_unique<Preserved>();
+      x = as_posixct(x, *r.kept);
+      type = TYPEOF(x);
+      if (type == VECSXP) return;  // not converted: every element is null
+    }
+    r.x = x;
+    const bool numeric = type == INTSXP || type == REALSXP;
+    if (type == VECSXP) {
+      if (OBJECT(x) && Rf_inherits(x, "data.frame")) {
+        open_frame(r, x, depth);
+      } else {
+        r.kind = Reader::Kind::List;
+        r.length = Rf_xlength(x);
+      }
+      return;
+    }
+    if (!numeric && type != LGLSXP && type != STRSXP) return;
+    r.length = Rf_xlength(x);
+    if (type == INTSXP && attribute(x, R_LevelsSymbol) != R_NilValue) {
+      open_factor(r, x);
+    } else if (numeric && OBJECT(x) && Rf_inherits(x, "Date")) {
+      r.kind = Reader::Kind::Date;
+    } else if (numeric && OBJECT(x) && Rf_inherits(x, "POSIXct")) {
+      r.kind = Reader::Kind::DateTime;
+    } else if (type == REALSXP && OBJECT(x) && Rf_inherits(x, "integer64")) {
+      r.kind = Reader::Kind::Integer64;
+    } else if (type == LGLSXP) {
+      r.kind = Reader::Kind::Logical;
+    } else if (type == INTSXP) {
+      r.kind = Reader::Kind::Integer;
+    } else if (type == REALSXP) {
+      r.kind = Reader::Kind::Double;
+    } else {
+      r.kind = Reader::Kind::String;
+      r.strings = string_data(x);
+    }
+    if (type == INTSXP || type == LGLSXP) r.ints = int_data(x);
+    if (type == REALSXP) r.reals = real_data(x);
+  }
+
+  void open_factor(Reader& r, SEXP x) {
+    r.kind = Reader::Kind::Factor;
+    SEXP levels = attribute(x, R_LevelsSymbol);
+    if (TYPEOF(levels) != STRSXP) {
+      // Levels that are not text are written as R would print them; levels
+      // that cannot be text leave every element null.
+      if (!is_atomic_type(TYPEOF(levels))) {
+        r.kind = Reader::Kind::Null;
+        return;
+      }
+      r.kept = std::make_unique<Preserved>();
+      levels = r.kept->keep_result([levels] { return Rf_coerceVector(levels, STRSXP); });
+    }
+    r.strings = string_data(levels);
+    r.nlevels = Rf_xlength(levels);
+  }
+
+  void open_frame(Reader& r, SEXP df, int depth) {
+    check_depth(depth);
+    r.kind = Reader::Kind::Frame;
+    r.ncol = Rf_xlength(df);
+    r.length = frame_rows(df, r.ncol);
+    SEXP names = attribute(df, R_NamesSymbol);
+    const bool named = TYPEOF(names) == STRSXP && Rf_xlength(names) == r.ncol;
+    const SEXP* name_data = named ? string_data(names) : nullptr;
+    r.columns.reserve(static_cast<std::size_t>(r.ncol));
+    r.keys.reserve(static_cast<std::size_t>(r.ncol));
+    for (R_xlen_t j = 0; j < r.ncol; ++j) {
+      r.keys.push_back(named ? key_text(name_data, j) : std::string());
+      SEXP col = list_elt(df, j);
+      auto column = std::make_unique<Reader>();
+      SEXP dim = attribute(col, R_DimSymbol);
+      if (is_atomic_type(TYPEOF(col)) && TYPEOF(dim) == INTSXP && Rf_xlength(dim) == 2 &&
+          dims_fit(dim, Rf_xlength(col))) {
+        // A matrix column gives each row one row of the matrix.
+        const int* d = int_data(dim);
+        column->kind = Reader::Kind::MatrixRows;
+        column->length = d[0];
+        column->ncol = d[1];
+        auto flat = std::make_unique<Reader>();
+        open(*flat, col, depth + 2);
+        column->columns.push_back(std::move(flat));
+      } else {
+        // Cells stand two levels below the frame: in a row, in the array.
+        open(*column, col, depth + 1);
+      }
+      r.columns.push_back(std::move(column));
+    }
+  }
+
+  // The rows of a data frame as an array of objects.
+  NodePtr rows(const Reader& frame, int depth) {
+    check_depth(depth);
+    NodePtr array = Node::make_array();
+    array->array_items.reserve(static_cast<std::size_t>(frame.length));
+    for (R_xlen_t i = 0; i < frame.length; ++i) array->array_items.push_back(row(frame, i, depth + 1));
+    return array;
+  }
+
+  NodePtr row(const Reader& frame, R_xlen_t i, int depth) {
+    check_depth(depth);
+    NodePtr object = Node::make_object();
+    object->object_entries.reserve(frame.columns.size());
+    for (std::size_t j = 0; j < frame.columns.size(); ++j) {
+      const Reader& column = *frame.columns[j];
+      // A cell past a short column's end is missing.
+      NodePtr cell = i < column.length ? element(column, i, depth + 1) : Node::make_null();
+      object->object_entries.emplace_back(frame.keys[j], std::move(cell));
+    }
+    return object;
+  }
+
+  NodePtr element(const Reader& r, R_xlen_t i, int depth) {
+    switch (r.kind) {
+      case Reader::Kind::Logical: {
+        int v = r.ints[i];
+        return v == NA_LOGICAL ? Node::make_null() : Node::make_bool(v != 0);
+      }
+      case Reader::Kind::Integer: {
+        int v = r.ints[i];
+        return v == NA_INTEGER ? Node::make_null() : Node::make_int(v);
+      }
+      case Reader::Kind::Integer64: {
+        // The class keeps 64-bit integers in the bits of doubles; the
+        // smallest one stands for NA.
+        std::int64_t v;
+        std::memcpy(&v, &r.reals[i], sizeof v);
+        return v == INT64_MIN ? Node::make_null() : Node::make_int(v);
+      }
+      case Reader::Kind::Double: {
+        double v = r.reals[i];
+        return std::isfinite(v) ? Node::make_double(v) : Node::make_null();
+      }
+      case Reader::Kind::String: {
+        SEXP s = r.strings[i];
+        return s == NA_STRING ? Node::make_null() : string_node(s);
+      }
+      case Reader::Kind::Factor: {
+        int code = r.ints[i];
+        if (code == NA_INTEGER || code < 1 || code > r.nlevels) return Node::make_null();
+        SEXP level = r.strings[code - 1];
+        return level == NA_STRING ? Node::make_null() : string_node(level);
+      }
+      case Reader::Kind::Date:
+        return date_node(number(r, i));
+      case Reader::Kind::DateTime:
+        return datetime_node(number(r, i));
+      case Reader::Kind::List:
+        return value(list_elt(r.x, i), depth);
+      case Reader::Kind::Frame:
+        return row(r, i, depth);
+      case Reader::Kind::MatrixRows: {
+        check_depth(depth);
+        const Reader& flat = *r.columns[0];
+        NodePtr array = Node::make_array();
+        array->array_items.reserve(static_cast<std::size_t>(r.ncol));
+        for (R_xlen_t j = 0; j < r.ncol; ++j) {
+          array->array_items.push_back(element(flat, i + j * r.length, depth + 1));
+        }
+        return array;
+      }
+      case Reader::Kind::Null:
+        break;
+    }
+    return Node::make_null();
+  }
+
+  // Dates and date-times may be stored as integers (R's NA then means NA).
+  static double number(const Reader& r, R_xlen_t i) {
+    if (r.ints != nullptr) return r.ints[i] == NA_INTEGER ? NA_REAL : r.ints[i];
+    return r.reals[i];
+  }
+
+  // An array with dimensions d[0] x d[1] x ...: nested arrays, the first
+  // index outermost, so that a matrix is an array of its rows.
+  NodePtr dims_level(const Reader& r, const int* d, int k, int level, R_xlen_t base,
+                     R_xlen_t stride, int depth) {
+    check_depth(depth);
+    NodePtr array = Node::make_array();
+    const R_xlen_t n = d[level] < 0 ? 0 : d[level];
+    array->array_items.reserve(static_cast<std::size_t>(n));
+    for (R_xlen_t i = 0; i < n; ++i) {
+      R_xlen_t at = base + i * stride;
+      array->array_items.push_back(level == k - 1 ? element(r, at, depth + 1)
+                                                  : dims_level(r, d, k, level + 1, at,
+                                                               stride * d[level], depth + 1));
+    }
+    return array;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<Node> r_to_node(SEXP x) {
+  Mapper mapper;
+  return mapper.value(x, 0);
+}
+
+}  // namespace wrenfold

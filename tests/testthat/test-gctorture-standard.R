@@ -1,0 +1,28 @@
+# Key cases of to_toon(format = "standard") under gctorture(TRUE): every R
+# object the mapping reads or makes (coerced factor levels, a POSIXlt turned
+# into POSIXct, latin1 translations, the result) must stay protected. Slow,
+# so it runs only when WRENFOLD_GCTORTURE is set (make gctorture, and CI).
+
+skip_if(Sys.getenv("WRENFOLD_GCTORTURE") == "", "set WRENFOLD_GCTORTURE=1 to run")
+
+torture <- function(expr) {
+  gctorture(TRUE)
+  on.exit(gctorture(FALSE))
+  force(expr)
+}
+
+test_that("the standard format survives gctorture", {
+  latin <- "caf\xe9"
+  Encoding(latin) <- "latin1"
+  df <- data.frame(id = 1:2, s = c("u", latin), d = as.Date(c("2024-01-02", NA)))
+  df$n <- data.frame(p = c(1.5, NA))
+  df$l <- list(1:2, "a")
+  x <- list(df = df, f = factor(c("p", "q")), lev = structure(1:2, levels = c(1.5, 2.5), class = "factor"),
+            lt = as.POSIXlt("2024-03-15 12:00:00", tz = "UTC"), m = matrix(1:4, 2),
+            keyed = list(a = list(v = 1), b = list(v = 2)), one = I("x"))
+  want <- text_of(to_toon(x, format = "standard", delimiter = "|"))
+  got <- torture(text_of(to_toon(x, format = "standard", delimiter = "|")))
+  expect_identical(got, want)
+  err <- torture(tryCatch(to_toon(1, format = "standard", delimiter = ";"), error = conditionMessage))
+  expect_match(err, "`delimiter` must be", fixed = TRUE)
+})
