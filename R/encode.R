@@ -87,7 +87,7 @@ to_toon <- function(x, pretty = TRUE, indent = 2L, strict = TRUE,
   check_delimiter(delimiter)
   if (format == "standard") {
     if (indent < 1L) {
-      stop('`indent` must be at least 1 for format "standard", not 0', call. = FALSE)
+      abort_argument('`indent` must be at least 1 for format "standard", not 0')
     }
     return(.Call(C_to_toon_standard, x, indent, delimiter))
   }
@@ -98,8 +98,7 @@ to_toon <- function(x, pretty = TRUE, indent = 2L, strict = TRUE,
 check_write_format <- function(x, arg = "format", from_option = FALSE) {
   if (!is.character(x) || length(x) != 1L || is.na(x) || !(x %in% c("native", "standard"))) {
     where <- if (from_option) ' (from option "wrenfold.format")' else ""
-    stop(sprintf('`%s` must be "native" or "standard", not %s%s', arg, describe(x), where),
-         call. = FALSE)
+    abort_argument(sprintf('`%s` must be "native" or "standard", not %s%s', arg, describe(x), where))
   }
   x
 }
@@ -107,7 +106,7 @@ check_write_format <- function(x, arg = "format", from_option = FALSE) {
 check_delimiter <- function(x, arg = "delimiter") {
   if (!is.character(x) || length(x) != 1L || is.na(x) || !(x %in% c(",", "\t", "|"))) {
     what <- if (is.character(x) && length(x) == 1L && !is.na(x)) encodeString(x, quote = '"') else describe(x)
-    stop(sprintf('`%s` must be one of ",", "\\t" or "|", not %s', arg, what), call. = FALSE)
+    abort_argument(sprintf('`%s` must be one of ",", "\\t" or "|", not %s', arg, what))
   }
   x
 }

@@ -57,19 +57,19 @@ std::string encode(const NodePtr& root, char delimiter = ',', int indent = 2) {
 std::string number(double x) {
   WriteBuffer out(64);
   wrenfold::append_canonical_number(out, x);
-  return out.str();
+  return std::string(out.view());
 }
 
 std::string value(std::string_view s, char delimiter) {
   WriteBuffer out(64);
   wrenfold::append_standard_string(out, s, delimiter);
-  return out.str();
+  return std::string(out.view());
 }
 
 std::string key(std::string_view s) {
   WriteBuffer out(64);
   wrenfold::append_standard_key(out, s);
-  return out.str();
+  return std::string(out.view());
 }
 
 std::string symbol(char delimiter) { return delimiter == ',' ? "" : std::string(1, delimiter); }
@@ -181,7 +181,7 @@ TEST(StandardFormat, Integers) {
   for (const auto& [x, want] : cases) {
     WriteBuffer out(32);
     wrenfold::append_integer(out, x);
-    EXPECT_EQ(out.str(), want);
+    EXPECT_EQ(std::string(out.view()), want);
   }
 }
 

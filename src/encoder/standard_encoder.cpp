@@ -422,7 +422,7 @@ void encode_standard(const Node& root, const StandardEncodeOptions& options, Wri
 std::string encode_standard(const Node& root, const StandardEncodeOptions& options) {
   WriteBuffer out(kInitialCapacity);
   encode_standard(root, options, out);
-  return out.str();
+  return std::string(out.view());
 }
 
 }  // namespace wrenfold
