@@ -1170,7 +1170,7 @@ TEST(StandardParser, FilesReadersAndValidation) {
     ADD_FAILURE() << "no error";
   } catch (const ParseError& e) {
     EXPECT_EQ(e.formatted_message(), "Declared [2] but observed 1 values\n  File: " + path +
-                                         "\n  Location: line 2, column 3\n  Snippet: b[2]: x");
+                                         "\n  Location: line 2, column 3\n  Snippet: b[2]: x\n             ^");
   }
   ValidationResult bad = parser.validate_file(path);
   EXPECT_FALSE(bad.valid);
