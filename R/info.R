@@ -8,6 +8,9 @@
 #' @param file Path of a TOON file; `"~"` is expanded.
 #' @param allow_comments Treat `#` and `//` as comments.
 #' @param n The largest number of lines to return in `preview`.
+#' @param format The layout of the file: `"auto"`, `"native"` or
+#'   `"standard"` (TOON 4.0). For `toon_peek()` it decides how keys are read
+#'   (`users[2]{id,name}:` is the key `users` unless `"native"`).
 #' @return `toon_info()`: a list of `array_count`, `object_count` (integers),
 #'   `has_tabular` (logical) and `declared_rows` (the item count of the last
 #'   array of objects, `NA` when there is none). `toon_peek()`: a list of
@@ -19,16 +22,18 @@
 #' toon_peek(path)
 #' toon_info(path)
 #' @export
-toon_info <- function(file, allow_comments = TRUE) {
+toon_info <- function(file, allow_comments = TRUE, format = c("auto", "native", "standard")) {
   file <- check_input_file(file)
-  check_flag(allow_comments)
-  .Call(C_toon_info, file, allow_comments)
+  options <- list(allow_comments = check_flag(allow_comments),
+                  format = check_choice(format, c("auto", "native", "standard"), "format"))
+  .Call(C_info_value, file, options)
 }
 
 #' @rdname toon_info
 #' @export
-toon_peek <- function(file, n = 10L) {
+toon_peek <- function(file, n = 10L, format = c("auto", "native", "standard")) {
   file <- check_input_file(file)
-  n <- check_whole(n, min = 0)
-  .Call(C_toon_peek, file, n, NULL)
+  options <- list(n = check_whole(n, min = 0),
+                  format = check_choice(format, c("auto", "native", "standard"), "format"))
+  .Call(C_peek_value, file, options)
 }

@@ -7,8 +7,18 @@
 #' lines) gives `NULL`.
 #'
 #' Repeated keys and array lengths that differ from the declared count are
-#' reported as warnings. Lines after the end of the top-level value are
-#' ignored.
+#' reported as warnings. A line that fits nowhere in the document is an
+#' error naming it (a warning with `strict = FALSE`): no line is dropped
+#' without a word.
+#'
+#' Two layouts are read (see [toon-formats]): the package's own layout
+#' (`format = "native"`) and the public format TOON 4.0
+#' (`format = "standard"`). The default, `"auto"`, reads everything the
+#' package's writer produces exactly as `"native"` does, and every other
+#' valid TOON 4.0 document exactly as `"standard"` does; other text is read
+#' by the native rules. TOON 4.0 documents become R values as JSON does in
+#' R: objects are named lists, arrays of one primitive kind atomic vectors,
+#' arrays of objects data frames.
 #'
 #' @param x TOON text: one string, a character vector of lines (joined with
 #'   line feeds, as [readLines()] gives them), or a raw vector (its exact
@@ -20,62 +30,91 @@
 #'   (`TRUE`), or keep every array a list (`FALSE`).
 #' @param allow_comments Treat `#` and `//` as comments.
 #' @param allow_duplicate_keys Let a repeated key replace the earlier value
-#'   (`TRUE`, with a warning), or fail on it (`FALSE`).
+#'   (`TRUE`, with a warning), or fail on it (`FALSE`). TOON 4.0 in strict
+#'   mode always refuses repeated keys.
+#' @param indent Spaces per indentation level of a TOON 4.0 document (its
+#'   `indentSize`); the native layout needs none.
+#' @param format `"auto"`, `"native"` or `"standard"` (TOON 4.0).
 #' @return The R value of the document.
 #' @seealso [to_toon()] for the reverse, [validate_toon()] to check a document.
 #' @examples
 #' from_toon("a: 1\nb:\n  - x\n  - y\n")
 #' from_toon(c("[2]{id,name}:", "  1,Ada", "  2,\"Grace, H\""))
+#' from_toon("users[2]{id,name}:\n  1,Alice\n  2,Bob\n")
+#' from_toon("tags[3]: a,b,c\n")
 #' path <- tempfile(fileext = ".toon")
 #' writeLines(c("name: x", "tags[2]: a,b"), path)
 #' read_toon(path)
 #' @export
 from_toon <- function(x, strict = TRUE, simplify = TRUE, allow_comments = TRUE,
-                      allow_duplicate_keys = TRUE) {
+                      allow_duplicate_keys = TRUE, indent = 2L,
+                      format = c("auto", "native", "standard")) {
   x <- check_document(x)
-  check_flag(strict)
-  check_flag(simplify)
-  check_flag(allow_comments)
-  check_flag(allow_duplicate_keys)
-  .Call(C_from_toon, x, strict, simplify, allow_comments, allow_duplicate_keys)
+  options <- read_options(strict, simplify, allow_comments, allow_duplicate_keys, indent, format)
+  .Call(C_read_value, x, FALSE, options)
 }
 
 #' @rdname from_toon
 #' @export
 read_toon <- function(file, strict = TRUE, simplify = TRUE, allow_comments = TRUE,
-                      allow_duplicate_keys = TRUE) {
+                      allow_duplicate_keys = TRUE, indent = 2L,
+                      format = c("auto", "native", "standard")) {
   file <- check_input_file(file)
-  check_flag(strict)
-  check_flag(simplify)
-  check_flag(allow_comments)
-  check_flag(allow_duplicate_keys)
-  .Call(C_read_toon, file, strict, simplify, allow_comments, allow_duplicate_keys)
+  options <- read_options(strict, simplify, allow_comments, allow_duplicate_keys, indent, format)
+  .Call(C_read_value, file, TRUE, options)
 }
 
-#' Reformat TOON text
+# The options record of the general readers.
+read_options <- function(strict, simplify, allow_comments, allow_duplicate_keys, indent, format) {
+  list(
+    strict = check_flag(strict),
+    simplify = check_flag(simplify),
+    allow_comments = check_flag(allow_comments),
+    allow_duplicate_keys = check_flag(allow_duplicate_keys),
+    read_indent = check_whole(indent, "indent", min = 1),
+    format = check_choice(format, c("auto", "native", "standard"), "format")
+  )
+}
+
+#' Reformat TOON text, or convert it between layouts
 #'
-#' Parses a document and writes it again in canonical form: every array as a
-#' `[n]:` list of items, objects as key lines, with the given indentation and,
-#' optionally, the keys of every object sorted.
+#' Reads a document (text, or a file with `is_file = TRUE`) and writes it
+#' again in canonical form, in the package's own layout (`to = "native"`:
+#' every array as a `[n]:` list of items, objects as key lines) or in TOON
+#' 4.0 (`to = "standard"`), with the given indentation and, optionally, the
+#' keys of every object sorted. The input is read with `format` (by default
+#' `"auto"`, so a file converts in one call either way).
 #'
 #' @param x TOON text (one string or a character vector of lines), or a path
 #'   when `is_file` is `TRUE`.
-#' @param indent Spaces per indentation step.
+#' @param to The layout to write: `"native"` or `"standard"` (TOON 4.0).
+#' @param indent Spaces per indentation step of the output.
 #' @param sort_keys Write the keys of every object in ascending byte order
 #'   (`TRUE`) or in document order (`FALSE`).
-#' @param allow_comments Treat `#` and `//` as comments.
+#' @param allow_comments Treat `#` and `//` as comments when reading the
+#'   native layout.
 #' @param is_file Read `x` as a file path (`"~"` expanded).
+#' @param delimiter The delimiter of TOON 4.0 output: `","`, `"\t"` or `"|"`.
+#' @param format The layout of the input: `"auto"`, `"native"` or
+#'   `"standard"`.
 #' @return A length-one character vector of class `"toon"`.
 #' @examples
 #' format_toon("b: 1\na:\n      x: true\n", indent = 4L, sort_keys = TRUE)
+#' format_toon("users[2]{id,name}:\n  1,Ada\n  2,Bob\n", to = "native")
+#' format_toon(to_toon(list(id = 1:3, name = "x")), to = "standard")
 #' @export
-format_toon <- function(x, indent = 2L, sort_keys = FALSE, allow_comments = TRUE,
-                        is_file = FALSE) {
+format_toon <- function(x, to = c("native", "standard"), indent = 2L, sort_keys = FALSE,
+                        allow_comments = TRUE, is_file = FALSE, delimiter = ",",
+                        format = c("auto", "native", "standard")) {
   check_flag(is_file)
   x <- if (is_file) check_input_file(x) else check_text(x)
-  indent <- check_whole(indent, min = 0)
+  to <- check_choice(to, c("native", "standard"), "to")
+  indent <- check_whole(indent, min = if (to == "standard") 1 else 0)
   check_flag(sort_keys)
   check_flag(allow_comments)
-  out <- .Call(C_format_toon, x, is_file, indent, sort_keys, allow_comments)
+  check_delimiter(delimiter)
+  options <- list(to = to, indent = indent, sort_keys = sort_keys, allow_comments = allow_comments,
+                  delimiter = delimiter, format = check_choice(format, c("auto", "native", "standard"), "format"))
+  out <- .Call(C_format_value, x, is_file, options)
   structure(out, class = "toon")
 }

@@ -7,6 +7,11 @@
 #' @param x TOON text (one string or a character vector of lines), or a path
 #'   when `is_file` is `TRUE`.
 #' @param is_file Read `x` as a file path (`"~"` expanded).
+#' The document is read as [from_toon()] reads it: with `format = "auto"`
+#' a valid TOON 4.0 document is checked by TOON 4.0's rules, other text by
+#' the native ones; `format = "standard"` checks every rule of TOON 4.0,
+#' strict mode included, and reports the first error with its line.
+#'
 #' @inheritParams from_toon
 #' @return `TRUE`, or `FALSE` with the attribute `"error"`: a list of `type`
 #'   (`"parse_error"`), `message`, `line` and `column` (integers, `NA` when
@@ -16,7 +21,8 @@
 #' validate_toon("a: 1\na: 2\n", allow_duplicate_keys = FALSE)
 #' @export
 validate_toon <- function(x, is_file = FALSE, strict = TRUE, allow_comments = TRUE,
-                          allow_duplicate_keys = TRUE) {
+                          allow_duplicate_keys = TRUE, indent = 2L,
+                          format = c("auto", "native", "standard")) {
   check_flag(is_file)
   if (is_file) {
     # A missing file is part of the answer, so only "~" is expanded here.
@@ -25,8 +31,6 @@ validate_toon <- function(x, is_file = FALSE, strict = TRUE, allow_comments = TR
   } else {
     x <- check_text(x)
   }
-  check_flag(strict)
-  check_flag(allow_comments)
-  check_flag(allow_duplicate_keys)
-  .Call(C_validate_toon, x, is_file, strict, allow_comments, allow_duplicate_keys)
+  options <- read_options(strict, TRUE, allow_comments, allow_duplicate_keys, indent, format)
+  .Call(C_validate_value, x, is_file, options)
 }

@@ -30,6 +30,11 @@ const R_CallMethodDef kRoutines[] = {
     {"C_stream_write_init", routine(&C_stream_write_init), 3},
     {"C_stream_write_batch", routine(&C_stream_write_batch), 2},
     {"C_stream_write_close", routine(&C_stream_write_close), 1},
+    {"C_read_value", routine(&C_read_value), 3},
+    {"C_validate_value", routine(&C_validate_value), 3},
+    {"C_format_value", routine(&C_format_value), 3},
+    {"C_info_value", routine(&C_info_value), 2},
+    {"C_peek_value", routine(&C_peek_value), 2},
     {nullptr, nullptr, 0},
 };
 

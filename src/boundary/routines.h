@@ -33,6 +33,13 @@ SEXP C_from_toon_df(SEXP text, SEXP key, SEXP strict, SEXP allow_comments, SEXP 
 SEXP C_stream_write_init(SEXP path, SEXP fields, SEXP indent);
 SEXP C_stream_write_batch(SEXP handle, SEXP batch);
 SEXP C_stream_write_close(SEXP handle);
+
+// Added after the first fourteen: one options record each (a named list).
+SEXP C_read_value(SEXP input, SEXP is_file, SEXP options);
+SEXP C_validate_value(SEXP input, SEXP is_file, SEXP options);
+SEXP C_format_value(SEXP input, SEXP is_file, SEXP options);
+SEXP C_info_value(SEXP input, SEXP options);
+SEXP C_peek_value(SEXP input, SEXP options);
 }
 
 namespace wrenfold {

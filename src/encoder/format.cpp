@@ -93,19 +93,6 @@ std::size_t posixct_text(double x, char* out) {
   return static_cast<std::size_t>(p - out);
 }
 
-// Whatever LC_NUMERIC says: to_chars is locale-free.
-std::size_t g17_text(double x, bool add_point_zero, char* out) {
-  char* end = std::to_chars(out, out + 40, x, std::chars_format::general, 17).ptr;
-  std::size_t size = static_cast<std::size_t>(end - out);
-  if (add_point_zero && std::memchr(out, '.', size) == nullptr &&
-      std::memchr(out, 'e', size) == nullptr) {
-    *end++ = '.';
-    *end++ = '0';
-    size += 2;
-  }
-  return size;
-}
-
 bool key_needs_quotes(std::string_view key) {
   // Exactly the keys that the reader's line classification would not give
   // back bare: an empty key, white space at either end (trimmed away), a

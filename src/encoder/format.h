@@ -6,14 +6,9 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/number_text.h"
+
 namespace wrenfold {
-
-// Room every caller gives the number and date functions below.
-constexpr std::size_t kNumberTextSize = 40;
-
-// What "%.17g" gives in the C locale; with `add_point_zero`, ".0" marks a
-// whole number as a double. Finite values only.
-std::size_t g17_text(double x, bool add_point_zero, char* out);
 
 // The quoted text "YYYY-MM-DD" of a day count from 1970-01-01 (proleptic
 // Gregorian, fractions truncated toward zero), or 0 when the day lies

@@ -37,15 +37,29 @@ namespace {
 bool is_blank_byte(char c) { return c == ' ' || c == '\t'; }
 
 // The text before the first colon without its trailing white space, added
-// when not empty.
-void add_key(std::string_view text, std::vector<std::string>& keys) {
-  std::string_view key = trim_trailing(text.substr(0, text.find(':')));
-  if (!key.empty()) keys.emplace_back(key);
+// when not empty; with `standard_keys`, the key as TOON 4.0 reads it.
+void add_key(std::string_view text, std::vector<std::string>& keys, bool standard_keys) {
+  if (!standard_keys) {
+    std::string_view key = trim_trailing(text.substr(0, text.find(':')));
+    if (!key.empty()) keys.emplace_back(key);
+    return;
+  }
+  // A header's key ends at its bracket, outside quotes, before the colon.
+  const std::size_t end = find_unquoted(text, [&](std::size_t i) { return text[i] == ':' || text[i] == '['; });
+  std::string_view raw = trim(text.substr(0, end));
+  if (raw.empty()) return;
+  std::string key;
+  if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
+    decode_escapes(raw.substr(1, raw.size() - 2), key, false);
+  } else {
+    key.assign(raw.data(), raw.size());
+  }
+  keys.push_back(std::move(key));
 }
 
 }  // namespace
 
-PeekResult peek_lines(BufferedReader& reader, int limit) {
+PeekResult peek_lines(BufferedReader& reader, int limit, bool standard_keys) {
   PeekResult out;
   std::string_view line;
   std::uint64_t number = 0;
@@ -60,12 +74,16 @@ PeekResult peek_lines(BufferedReader& reader, int limit) {
       if (first == line.size()) continue;
       char c = line[first];
       if (c == '[') {
-        out.shape = line.find('{') != std::string_view::npos ? PeekShape::TabularArray : PeekShape::Array;
+        // A keyed table at the root is an object of entries.
+        const bool keyed = standard_keys && line.find(":]") != std::string_view::npos;
+        out.shape = keyed ? PeekShape::Object
+                    : line.find('{') != std::string_view::npos ? PeekShape::TabularArray
+                                                                : PeekShape::Array;
       } else if (c == '-') {
         out.shape = PeekShape::Array;
       } else if (c != '#' && c != '/' && line.find(':') != std::string_view::npos) {
         out.shape = PeekShape::Object;
-        add_key(line.substr(first), out.first_keys);
+        add_key(line.substr(first), out.first_keys, standard_keys);
       }
     }
     if (was_object && out.first_keys.size() <= 4) {
@@ -73,7 +91,7 @@ PeekResult peek_lines(BufferedReader& reader, int limit) {
       if (line.empty() || is_blank_byte(line[0]) || line.find(':') == std::string_view::npos) {
         continue;
       }
-      add_key(line, out.first_keys);
+      add_key(line, out.first_keys, standard_keys);
     }
   }
   return out;

@@ -28,8 +28,10 @@ struct PeekResult {
   std::vector<std::string> preview;     // the lines read, as read
 };
 
-// Reads at most `limit` lines (none for 0 or less).
-PeekResult peek_lines(BufferedReader& reader, int limit);
+// Reads at most `limit` lines (none for 0 or less). With `standard_keys`
+// keys are read as TOON 4.0 writes them: unquoted, and without the bracket
+// and field list of a header (`users[2]{id}:` is the key users).
+PeekResult peek_lines(BufferedReader& reader, int limit, bool standard_keys = false);
 
 const char* peek_shape_name(PeekShape shape);
 

@@ -13,6 +13,10 @@ namespace wrenfold {
 
 namespace {
 
+// "[0]:" exactly: how the writer spells an empty vector or list on its
+// key's line or after a dash.
+bool is_empty_count_header(std::string_view text) { return text == "[0]:"; }
+
 inline bool is_key_line(LineKind kind) {
   return kind == LineKind::KeyValue || kind == LineKind::KeyOnly;
 }
@@ -227,27 +231,25 @@ std::shared_ptr<Node> Parser::parse_list(BufferedReader& reader, const LineInfo&
 
 std::shared_ptr<Node> Parser::parse_item(BufferedReader& reader, const LineInfo& item) {
   if (!item.value.empty()) {
-    std::shared_ptr<Node> value = parse_primitive(item.value);
-    if (value) return value;
-    if (options_.strict) {
-      // A header on the dash line opens an array whose items or rows follow.
-      if (item.value[0] == '[') {
-        TabularHeader header = parse_array_header(item.value);
-        if (header.declared_count != 0 || header.is_tabular) {
-          header.line_indent = item.indent;
-          DepthGuard guard(*this, item);
-          return parse_array(reader, as_indent(item.indent), header);
-        }
-      }
-      // A key line on the dash line is an object's first key; its further
-      // keys stand on the lines below, at the dash's indentation.
-      LineInfo first = item;
-      if (cut_key(item.value, first)) {
-        pending_ = std::move(first);
-        const std::int64_t key_column = item.value.data() - item.line.data();
-        return parse_object(reader, as_indent(item.indent) - 1, key_column);
+    // A header on the dash line opens an array whose items or rows follow.
+    if (options_.strict && item.value[0] == '[') {
+      TabularHeader header = parse_array_header(item.value);
+      if (header.declared_count != 0 || header.is_tabular || is_empty_count_header(item.value)) {
+        header.line_indent = item.indent;
+        DepthGuard guard(*this, item);
+        return parse_array(reader, as_indent(item.indent), header);
       }
     }
+    // A key line on the dash line is an object's first key, even when the
+    // key is quoted like a string ("a": 1): the colon outside quotes decides.
+    LineInfo first = item;
+    if (options_.strict && cut_key(item.value, first)) {
+      pending_ = std::move(first);
+      const std::int64_t key_column = item.value.data() - item.line.data();
+      return parse_object(reader, as_indent(item.indent) - 1, key_column);
+    }
+    std::shared_ptr<Node> value = parse_primitive(item.value);
+    if (value) return value;
     return Node::make_string(item.value);
   }
   // An empty item takes the value nested below its dash: the only way to put
@@ -323,7 +325,7 @@ std::shared_ptr<Node> Parser::parse_key_value(BufferedReader& reader, const Line
   // lines as its items or rows; anything else is kept as written.
   if (line.value[0] == '[') {
     TabularHeader header = parse_array_header(line.value);
-    if (header.declared_count != 0 || header.is_tabular) {
+    if (header.declared_count != 0 || header.is_tabular || is_empty_count_header(line.value)) {
       header.line_indent = line.indent;
       DepthGuard inner(*this, line);
       return parse_array(reader, as_indent(line.indent), header);

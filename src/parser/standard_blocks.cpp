@@ -106,8 +106,13 @@ std::shared_ptr<Node> StandardDecoder::header_value(StandardHeader& header,
                                                     const StandardLine& line, std::string_view text,
                                                     std::size_t depth) {
   const std::size_t base = offset_in(line, text);
-  if (header.has_key) mark(StandardFeatures::KeyedHeader);
-  if (header.delimiter != ',') mark(StandardFeatures::DelimiterMarker);
+  // `key[1]: v` with one value is also how the native writer writes a key
+  // that holds brackets: only its value can tell the two apart.
+  const bool one_inline = header.has_key && !header.keyed && !header.has_fields && header.length == 1 &&
+                          !header.inline_values.empty() &&
+                          header.inline_values.find(header.delimiter) == std::string_view::npos;
+  if (header.has_key && !one_inline) mark(StandardFeatures::KeyedHeader);
+  if (header.delimiter != ',' && !one_inline) mark(StandardFeatures::DelimiterMarker);
   if (header.nested) mark(StandardFeatures::NestedFields);
   if (!header.quote_problem.message.empty()) string_problem(header.quote_problem, line, base);
   if (header.field_repeated && strict_) {
@@ -115,7 +120,7 @@ std::shared_ptr<Node> StandardDecoder::header_value(StandardHeader& header,
   }
   if (header.keyed) return keyed_table(header, line, base, depth);
   if (header.has_fields) return table(header, line, base, depth);
-  if (!header.inline_values.empty()) return inline_array(header, line, base);
+  if (!header.inline_values.empty()) return inline_array(header, line, base, one_inline);
   return list_array(header, line, base, depth);
 }
 
@@ -149,9 +154,10 @@ std::uint64_t StandardDecoder::reserve_hint(std::uint64_t declared) const {
 }
 
 std::shared_ptr<Node> StandardDecoder::inline_array(const StandardHeader& header,
-                                                    const StandardLine& line, std::size_t base) {
+                                                    const StandardLine& line, std::size_t base,
+                                                    bool quietly) {
   Nesting nesting(*this, line, base);
-  mark(StandardFeatures::InlineArray);
+  if (!quietly) mark(StandardFeatures::InlineArray);
   split_cells(header.inline_values, header.delimiter, cells_);
   std::shared_ptr<Node> array = Node::make_array();
   array->array_items.reserve(cells_.size());

@@ -81,7 +81,7 @@ class StandardDecoder {
   std::shared_ptr<Node> header_value(StandardHeader& header, const StandardLine& line,
                                      std::string_view text, std::size_t depth);
   std::shared_ptr<Node> inline_array(const StandardHeader& header, const StandardLine& line,
-                                     std::size_t base);
+                                     std::size_t base, bool quietly);
   std::shared_ptr<Node> list_array(const StandardHeader& header, const StandardLine& line,
                                    std::size_t base, std::size_t depth);
   std::shared_ptr<Node> list_item(const StandardLine& item, std::size_t depth);

@@ -78,6 +78,10 @@ enum class StandardFeatures : std::uint32_t {
   // A number token spelled otherwise than a writer following TOON 4.0
   // would: `1.5000`, `1.0`, `1E3`, `-0`, `0.10000000000000001`, `1e21`.
   NonCanonicalNumber = 1u << 9,
+  // A number token the package's native writer never writes: neither a
+  // plain integer nor the 17-digit "%.17g" text (with or without ".0") of
+  // its value, such as `0.1`, `1.50` or `1E3`.
+  NonNativeNumber = 1u << 10,
 };
 
 constexpr StandardFeatures operator|(StandardFeatures a, StandardFeatures b) {

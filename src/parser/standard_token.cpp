@@ -5,6 +5,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/number_text.h"
+
 namespace wrenfold {
 
 namespace {
@@ -227,6 +229,20 @@ NumberValue decode_number(std::string_view token) {
   result.form = NumberForm::Double;
   result.double_value = value == 0.0 ? 0.0 : value;  // -0 reads as 0
   return result;
+}
+
+bool is_native_number(std::string_view token, const NumberValue& value) {
+  if (value.form == NumberForm::Int) {
+    // No leading zero (but "0" itself); "-0" is how a table cell holds -0.0.
+    const std::string_view digits = token[0] == '-' ? token.substr(1) : token;
+    return !(digits.size() > 1 && digits[0] == '0');
+  }
+  if (value.form != NumberForm::Double) return false;
+  char text[kNumberTextSize];
+  const std::size_t n = g17_text(value.double_value, false, text);
+  const std::string_view plain(text, n);
+  if (token == plain) return true;
+  return token.size() == n + 2 && token.compare(0, n, plain) == 0 && token.compare(n, 2, ".0") == 0;
 }
 
 bool is_canonical_number(std::string_view token, const NumberValue& value) {

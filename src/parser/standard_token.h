@@ -57,6 +57,10 @@ NumberValue decode_number(std::string_view token);
 // magnitudes in 1e-6..1e21 (either plain or "1e-7"/"1e+21" forms outside),
 // no trailing fraction zeros, 0 for zero.
 bool is_canonical_number(std::string_view token, const NumberValue& value);
+// Whether `token` is spelled as the native writer spells a number: an
+// integer without leading zeros, or "%.17g" of its value with or without a
+// trailing ".0".
+bool is_native_number(std::string_view token, const NumberValue& value);
 
 // A defect of a quoted token: the message and the byte offset in the token
 // where it starts.

@@ -7,6 +7,19 @@
 
 namespace wrenfold {
 
+namespace {
+
+// "[" digits "]:".
+bool looks_like_count_header(std::string_view token) {
+  if (token.size() < 4 || token[0] != '[' || token.compare(token.size() - 2, 2, "]:") != 0) return false;
+  for (std::size_t i = 1; i + 2 < token.size(); ++i) {
+    if (token[i] < '0' || token[i] > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void StandardDecoder::string_problem(const QuoteProblem& problem, const StandardLine& line,
                                      std::size_t base) {
   if (strict_) fail(problem.message, line, base + problem.offset);
@@ -39,6 +52,10 @@ std::shared_ptr<Node> StandardDecoder::token_value(std::string_view token,
         !is_canonical_number(token, number)) {
       mark(StandardFeatures::NonCanonicalNumber);
     }
+    if ((number.form == NumberForm::Int || number.form == NumberForm::Double) &&
+        !has_feature(features_, StandardFeatures::NonNativeNumber) && !is_native_number(token, number)) {
+      mark(StandardFeatures::NonNativeNumber);
+    }
     switch (number.form) {
       case NumberForm::Int:
         return Node::make_int(number.int_value);
@@ -52,7 +69,9 @@ std::shared_ptr<Node> StandardDecoder::token_value(std::string_view token,
         break;
     }
   }
-  mark(StandardFeatures::UnquotedString);
+  // The native writer puts the count header of an empty vector on its key's
+  // line (`tags: [0]:`): as a value that reads as the string "[0]:" here.
+  if (!looks_like_count_header(token)) mark(StandardFeatures::UnquotedString);
   return Node::make_string(token);
 }
 

@@ -38,3 +38,8 @@ at_place <- function(message, line, column, snippet, file = NULL, caret = column
 }
 
 `%||%` <- function(x, y) if (is.null(x)) y else x
+
+# A reader pinned to the native layout, for the files that test its rules:
+# much hand-written text in them is valid TOON 4.0 too, which "auto" reads
+# by TOON 4.0's rules.
+native_reader <- function(f) function(...) f(..., format = "native")

@@ -1,5 +1,9 @@
 # toon_info() and toon_peek().
 
+# The native layout's rules: pinned, whatever "auto" would make of the text.
+toon_info <- native_reader(wrenfold::toon_info)
+toon_peek <- native_reader(wrenfold::toon_peek)
+
 # A file in the session's temporary directory, removed with it.
 write_lines_tmp <- function(lines) {
   path <- tempfile(fileext = ".toon")

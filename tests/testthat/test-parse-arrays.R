@@ -1,6 +1,10 @@
 # Arrays below a header: tabular rows and list items, and their count
 # warnings.
 
+# The native layout's rules: pinned, whatever "auto" would make of the text.
+from_toon <- native_reader(wrenfold::from_toon)
+read_toon <- native_reader(wrenfold::read_toon)
+
 test_that("tabular arrays become lists of row lists", {
   cases <- list(
     list(name = "quoted comma does not split",

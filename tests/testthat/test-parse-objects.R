@@ -1,5 +1,10 @@
 # Objects, values and the document driver, through from_toon().
 
+# The native layout's rules: pinned, whatever "auto" would make of the text.
+from_toon <- native_reader(wrenfold::from_toon)
+read_toon <- native_reader(wrenfold::read_toon)
+validate_toon <- native_reader(wrenfold::validate_toon)
+
 test_that("documents parse into the values their layout says", {
   cases <- list(
     list(name = "scalars", text = "a: 1\nb: x\nc: true\n",

@@ -1,6 +1,11 @@
 # The conversion of parsed values into R, raw and character input, files,
 # and format_toon().
 
+# The native layout's rules: pinned, whatever "auto" would make of the text.
+from_toon <- native_reader(wrenfold::from_toon)
+read_toon <- native_reader(wrenfold::read_toon)
+format_toon <- native_reader(wrenfold::format_toon)
+
 test_that("arrays simplify to atomic vectors only when all items share one kind", {
   cases <- list(
     list(name = "ints", items = c("1", "2", "3"), want = 1:3),

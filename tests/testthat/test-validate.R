@@ -1,5 +1,8 @@
 # validate_toon(): TRUE, or FALSE with the error's details.
 
+# The native layout's rules: pinned, whatever "auto" would make of the text.
+validate_toon <- native_reader(wrenfold::validate_toon)
+
 error_of <- function(x) attr(x, "error", exact = TRUE)
 
 test_that("valid documents give a bare TRUE", {

@@ -1,0 +1,18 @@
+#pragma once
+// The lists of the inspection routines: counts of a parsed tree, and what a
+// peek at a file's first lines saw.
+
+#include <memory>
+
+#include "boundary/r.h"
+#include "parser/inspect.h"
+#include "parser/node.h"
+
+namespace wrenfold {
+
+// list(array_count, object_count, has_tabular, declared_rows); unprotected.
+SEXP structure_info(const std::shared_ptr<Node>& root);
+// list(type, first_keys, preview); unprotected.
+SEXP peek_info(const PeekResult& peek);
+
+}  // namespace wrenfold

@@ -1,0 +1,153 @@
+// The general readers with a choice of layout: C_read_value, C_validate_value,
+// C_format_value, C_info_value and C_peek_value. Each takes its input (text,
+// or a path when `is_file`) and one options record; the first fourteen
+// routines keep their own arities and read the native layout only.
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <string>
+
+#include "boundary/args.h"
+#include "boundary/encoder.h"
+#include "boundary/frame.h"
+#include "boundary/inspect_r.h"
+#include "boundary/node_to_sexp.h"
+#include "boundary/options_arg.h"
+#include "boundary/preserved.h"
+#include "boundary/routines.h"
+#include "boundary/standard_to_sexp.h"
+#include "boundary/validation_r.h"
+#include "encoder/format.h"
+#include "encoder/standard_encoder.h"
+#include "parser/document.h"
+#include "parser/inspect.h"
+
+using namespace wrenfold;
+
+namespace {
+
+DocumentOptions document_options(const OptionList& o) {
+  DocumentOptions d;
+  d.layout = layout_from_name(o.text("format", "auto"));
+  d.native.strict = o.flag("strict", true);
+  d.native.allow_comments = o.flag("allow_comments", true);
+  d.native.allow_duplicate_keys = o.flag("allow_duplicate_keys", true);
+  d.standard.strict = d.native.strict;
+  const int indent = o.whole("read_indent", 2);
+  if (indent < 1) throw ArgumentError("option `read_indent` must be at least 1");
+  d.standard.indent_size = indent;
+  return d;
+}
+
+// The document of `input`: text (character or raw) or, with `is_file`, the
+// file at the path it names.
+Document read_document(SEXP input, bool is_file, const DocumentOptions& options) {
+  DocumentReader reader(options);
+  if (is_file) return reader.read_file(string_arg(input, "file"));
+  DocumentBytes bytes = document_arg(input, "x");
+  return reader.read_string(bytes.data, bytes.size);
+}
+
+SEXP to_r(const Document& doc, bool simplify) {
+  return doc.layout == Layout::Standard ? standard_to_sexp(doc.root, simplify) : node_to_sexp(doc.root, simplify);
+}
+
+// Every object's keys in ascending unsigned byte order, ties kept in order.
+void sort_keys(Node& node) {
+  if (node.type == NodeType::Object) {
+    std::stable_sort(node.object_entries.begin(), node.object_entries.end(),
+                     [](const auto& a, const auto& b) { return less_unsigned(a.first, b.first); });
+    for (auto& entry : node.object_entries) sort_keys(*entry.second);
+  } else if (node.type == NodeType::Array) {
+    for (auto& item : node.array_items) sort_keys(*item);
+  }
+}
+
+}  // namespace
+
+extern "C" SEXP C_read_value(SEXP input, SEXP is_file, SEXP options) {
+  static const ErrorStyle style{"Error parsing TOON: ", true};
+  return run_routine(style, [&] {
+    const OptionList o(options);
+    const bool simplify = o.flag("simplify", true);
+    Document doc = read_document(input, flag_arg(is_file), document_options(o));
+    raise_warnings(doc.warnings, R_NilValue);
+    return to_r(doc, simplify);
+  });
+}
+
+extern "C" SEXP C_validate_value(SEXP input, SEXP is_file, SEXP options) {
+  static const ErrorStyle style{"Error validating TOON: ", false};
+  return run_routine(style, [&] {
+    const OptionList o(options);
+    DocumentReader reader(document_options(o));
+    Validation v;
+    if (flag_arg(is_file)) {
+      v = reader.validate_file(string_arg(input, "x"));
+    } else {
+      DocumentBytes bytes = document_arg(input, "x");
+      v = reader.validate_string(bytes.data, bytes.size);
+    }
+    return validation_result(v.result);
+  });
+}
+
+extern "C" SEXP C_format_value(SEXP input, SEXP is_file, SEXP options) {
+  static const ErrorStyle style{"Error formatting TOON: ", true};
+  return run_routine(style, [&] {
+    const OptionList o(options);
+    DocumentOptions read = document_options(o);
+    read.native.strict = true;
+    read.standard.strict = true;
+    const bool to_standard = o.text("to", "native") == "standard";
+    const int indent = o.whole("indent", 2);
+    const bool sorted = o.flag("sort_keys", false);
+    Document doc = read_document(input, flag_arg(is_file), read);
+    // Reformatting raises none of the reader's warnings.
+    if (sorted && doc.root) sort_keys(*doc.root);
+    if (to_standard) {
+      StandardEncodeOptions encode;
+      encode.indent = indent;
+      const std::string delimiter = o.text("delimiter", ",");
+      encode.delimiter = delimiter.empty() ? ',' : delimiter[0];
+      WriteBuffer out(1u << 16);
+      if (doc.root) encode_standard(*doc.root, encode, out);
+      return make_text_result(out.view().data(), out.view().size(), false);
+    }
+    Preserved value(node_to_sexp(doc.root, false));
+    doc.root.reset();
+    EncodeOptions encode;
+    encode.indent = indent;
+    Encoder encoder(encode);
+    std::string_view out = encoder.encode_to_view(value.get());
+    return make_text_result(out.data(), out.size(), false);
+  });
+}
+
+extern "C" SEXP C_info_value(SEXP input, SEXP options) {
+  static const ErrorStyle style{"Error getting TOON info: ", true};
+  return run_routine(style, [&] {
+    const OptionList o(options);
+    DocumentOptions read = document_options(o);
+    read.native.strict = true;
+    read.native.collect_warnings = false;
+    read.standard.collect_warnings = false;
+    Document doc = read_document(input, true, read);
+    return structure_info(doc.root);
+  });
+}
+
+extern "C" SEXP C_peek_value(SEXP input, SEXP options) {
+  static const ErrorStyle style{"Error peeking TOON: ", false};
+  return run_routine(style, [&] {
+    const OptionList o(options);
+    const int limit = o.whole("n", 10);
+    const bool standard_keys = layout_from_name(o.text("format", "auto")) != Layout::Native;
+    BufferedReader reader(string_arg(input, "file"), BufferedReader::kFileBufferSize);
+    // The reader's own message, with no prefix.
+    if (reader.failed()) throw PlainError(reader.error_message());
+    PeekResult peek = peek_lines(reader, limit, standard_keys);
+    return peek_info(peek);
+  });
+}

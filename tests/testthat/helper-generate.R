@@ -1,0 +1,113 @@
+# A generator of R values for the round-trip tests: nested named and unnamed
+# lists, vectors of every supported type with NA, empty vectors and lists,
+# data frames with hostile names and strings. Seeded by the caller.
+
+# Strings that have broken writers and readers: quotes, backslashes, control
+# bytes, comment and header starts, delimiters, blanks at either end,
+# non-ASCII text, and texts that read like other values.
+hostile_strings <- c(
+  "plain", "", " lead", "trail ", "a \"quoted\" word", "back\\slash", "tab\there",
+  "line\nbreak", "cr\rhere", "bell\001", "#hash", "[x]", "[2]{a}:", "k: v", "a, b", "x,y",
+  "- dash", "-", "//slash", "true", "null", "42", "-0", "1e5", "caf\u00e9", "\u4e2d\u6587",
+  "emoji \U0001F600", "{brace}", "pipe|bar", "semi;colon"
+)
+
+gen_string <- function(n) sample(hostile_strings, n, replace = TRUE)
+
+gen_atomic <- function(n) {
+  type <- sample(c("logical", "integer", "double", "character"), 1)
+  x <- switch(type,
+    logical = sample(c(TRUE, FALSE), n, replace = TRUE),
+    integer = sample(c(-2147483647L, -1L, 0L, 7L, 2147483647L), n, replace = TRUE),
+    double = sample(c(0.1, -2.5, 1e300, 1e-300, 3, -0.0, pi, 1 / 3), n, replace = TRUE),
+    character = gen_string(n))
+  # NA in any position, doubles included (written with strict = FALSE).
+  if (n > 1 && runif(1) < 0.5) x[sample(n, 1)] <- NA
+  x
+}
+
+gen_frame <- function(nrow) {
+  ncol <- sample(1:4, 1)
+  cols <- lapply(seq_len(ncol), function(j) gen_atomic(nrow))
+  names(cols) <- make.unique(sample(c(hostile_strings, "id", "name"), ncol))
+  df <- as.data.frame(cols, stringsAsFactors = FALSE, optional = TRUE)
+  names(df) <- names(cols)
+  df
+}
+
+gen_value <- function(depth = 0L) {
+  kind <- if (depth >= 3L) sample(c("atomic", "scalar"), 1)
+          else sample(c("atomic", "scalar", "named", "unnamed", "empty", "frame"), 1,
+                      prob = c(3, 3, 3, 2, 1, 1))
+  switch(kind,
+    atomic = gen_atomic(sample(c(0L, 2L, 3L, 5L), 1)),
+    scalar = gen_atomic(1L),
+    named = {
+      n <- sample(1:4, 1)
+      x <- lapply(seq_len(n), function(i) gen_value(depth + 1L))
+      names(x) <- make.unique(sample(c(hostile_strings, "k"), n))
+      x
+    },
+    unnamed = lapply(seq_len(sample(1:4, 1)), function(i) gen_value(depth + 1L)),
+    empty = sample(list(list(), integer(), character(), NULL), 1)[[1]],
+    frame = gen_frame(sample(1:3, 1)))
+}
+
+# What the native layout gives back for `x`: the drifts documented in the
+# README. Missing scalars and empty values come back NULL or list(); an
+# array of one primitive kind (missing values allowed) comes back a vector;
+# a data frame inside a value comes back as a list of row records, whole
+# doubles in its cells as integers; names of vectors are dropped.
+native_expected <- function(x) native_node(x)$value
+
+# The node `x` is written as (null, scalar, array or object) and its value
+# read back: an array's items simplify by what they were written as.
+native_node <- function(x) {
+  if (is.null(x)) return(list(kind = "null", value = NULL))
+  if (is.data.frame(x)) {
+    rows <- lapply(seq_len(nrow(x)), function(i) {
+      row <- lapply(x, function(col) native_cell(col[i]))
+      names(row) <- names(x)
+      list(kind = "object", value = row)
+    })
+    return(native_array(rows))
+  }
+  if (is.list(x)) {
+    if (!is.null(names(x))) {
+      if (length(x) == 0L) return(list(kind = "null", value = NULL))
+      out <- lapply(x, function(v) native_node(v)$value)
+      names(out) <- names(x)
+      out[vapply(out, is.null, logical(1))] <- list(NULL)
+      return(list(kind = "object", value = out))
+    }
+    return(native_array(lapply(x, native_node)))
+  }
+  if (length(x) == 0L) return(list(kind = "array", value = list()))
+  if (length(x) == 1L) {
+    if (is.na(x)) return(list(kind = "null", value = NULL))
+    return(list(kind = "scalar", value = unname(x)))
+  }
+  list(kind = "array", value = unname(x))
+}
+
+native_cell <- function(x) {
+  if (is.na(x)) return(NULL)
+  x <- unname(x)
+  if (is.double(x) && x == trunc(x) && abs(x) <= 2147483647) x <- as.integer(x)
+  x
+}
+
+# An array as the native reader simplifies it: items of one primitive kind
+# (nulls allowed) become a vector, anything else stays a list.
+native_array <- function(items) {
+  if (length(items) == 0L) return(list(kind = "array", value = list()))
+  kinds <- vapply(items, `[[`, character(1), "kind")
+  values <- lapply(items, `[[`, "value")
+  types <- unique(vapply(values[kinds == "scalar"], typeof, character(1)))
+  if (all(kinds %in% c("scalar", "null")) && length(types) == 1L) {
+    out <- vector(types, length(values))
+    for (i in seq_along(values)) out[i] <- if (is.null(values[[i]])) NA else values[[i]]
+    return(list(kind = "array", value = out))
+  }
+  list(kind = "array", value = values)
+}

@@ -1,0 +1,104 @@
+# What the package writes, it reads back: generated values through every
+# writer and reader, equal to the original up to the drifts documented in
+# the README.
+
+test_that("the worked examples and a typical API response read back", {
+  cases <- list(
+    list(id = 1L, n = 1:3, b = "x"),
+    list(id = 7L, scores = c(1.5, 2), flags = list(TRUE, NA), meta = list(ok = TRUE, n = NULL)),
+    list(a = list(b = c("x", "y"))),
+    list(list(k = 1L, j = "z"), 5L),
+    list("#k" = 1, z = 2, "[x]" = 3, "- y" = 4, "a:b" = 5, " pad" = 6),
+    list(df = data.frame(x = 1:2, y = c("a", "b")))
+  )
+  for (x in cases) {
+    text <- to_toon(x)
+    expect_identical(from_toon(text), native_expected(x), label = deparse(x))
+    expect_identical(from_toon(format_toon(text)), native_expected(x), label = deparse(x))
+  }
+  api <- list(
+    status = "ok", page = 1L, total = 2L,
+    data = list(
+      list(id = 101L, name = "Ada", tags = c("admin", "ops"), address = list(city = "Oslo", zip = "0150"),
+           scores = c(9.5, 7.25), active = TRUE, manager = NULL),
+      list(id = 102L, name = "Grace \"G\"", tags = character(), address = list(city = "Lima", zip = NA),
+           scores = c(8, 6.5), active = FALSE, manager = 101L)),
+    links = list(self = "/users?page=1", "next" = NULL))
+  expect_identical(from_toon(to_toon(api)), native_expected(api))
+})
+
+test_that("generated values read back through the native layout, and auto agrees", {
+  set.seed(20261215)
+  for (i in 1:300) {
+    x <- gen_value()
+    text <- to_toon(x, strict = FALSE)
+    got <- from_toon(text)
+    expect_identical(got, native_expected(x), label = paste("value", i))
+    expect_identical(from_toon(text, format = "native"), got, label = paste("auto vs native", i))
+    expect_identical(from_toon(format_toon(text)), got, label = paste("format_toon", i))
+  }
+})
+
+test_that("generated data frames read back through both writers", {
+  set.seed(4242)
+  f <- withr_tempfile()
+  g <- withr_tempfile()
+  for (i in 1:100) {
+    df <- gen_frame(sample(1:6, 1))
+    write_toon_df(df, f, strict = FALSE)
+    w <- toon_stream_writer(g, names(df))
+    toon_stream_write(w, df)
+    close(w)
+    expect_identical(sub("^\\[\\d+\\]", "", readLines(f)), sub("^\\[\\d+\\]", "", readLines(g)),
+                     label = paste("same rows", i))
+    got <- suppressWarnings(read_toon_df(f))
+    # Doubles that are whole numbers throughout come back as integers; a
+    # column of NA only comes back logical.
+    want <- df
+    for (j in seq_along(want)) {
+      col <- want[[j]]
+      if (all(is.na(col))) {
+        want[[j]] <- rep(NA, length(col))
+      } else if (is.double(col) && all(col[!is.na(col)] == trunc(col[!is.na(col)])) &&
+                 all(abs(col[!is.na(col)]) <= 2147483647)) {
+        want[[j]] <- as.integer(col)
+      }
+    }
+    expect_equal(got, want, label = paste("read_toon_df", i), ignore_attr = "row.names")
+    streamed <- NULL
+    toon_stream_rows(g, function(b) streamed <<- rbind(streamed, b), warn = FALSE)
+    expect_equal(streamed, got, label = paste("stream", i))
+  }
+})
+
+test_that("factors, odd column names and promoted cells keep their values", {
+  df <- data.frame(`x,y` = c(1.5, 2), f = factor(c("lo", "hi")), `a b` = c("p", "q"),
+                   check.names = FALSE, stringsAsFactors = FALSE)
+  f <- withr_tempfile()
+  write_toon_df(df, f)
+  got <- read_toon_df(f)
+  expect_identical(names(got), names(df))
+  expect_identical(got$f, c("lo", "hi"))
+  w <- toon_stream_writer(f, names(df))
+  toon_stream_write(w, df)
+  close(w)
+  expect_identical(read_toon_df(f)$f, c("lo", "hi"))
+  expect_identical(from_toon_df("[3]{a}:\n  1\n  true\n  \"z\"\n")$a, c("1", "true", "z"))
+})
+
+test_that("a byte-order mark is skipped by every reader", {
+  bom <- as.raw(c(0xEF, 0xBB, 0xBF))
+  doc <- charToRaw("name: \"x\"\nrows:\n  [2]{a}:\n    1\n    2\n")
+  f <- withr_tempfile()
+  writeBin(c(bom, doc), f)
+  plain <- withr_tempfile()
+  writeBin(doc, plain)
+  expect_identical(read_toon(f), read_toon(plain))
+  expect_identical(from_toon(c(bom, doc)), from_toon(doc))
+  expect_identical(read_toon_df(f, key = "rows"), read_toon_df(plain, key = "rows"))
+  expect_true(validate_toon(f, is_file = TRUE))
+  expect_identical(toon_info(f), toon_info(plain))
+  got <- NULL
+  toon_stream_rows(f, function(b) got <<- b, key = "rows")
+  expect_identical(got, read_toon_df(plain, key = "rows"))
+})
