@@ -1021,7 +1021,7 @@ TEST(StandardParser, Features) {
     }
   }
   StandardParser parser(options(true));
-  parser.parse_string("# c\na[1|]: x");
+  parser.parse_string("# c\na[2|]: x|y");
   EXPECT_EQ(parser.features(), F::CommentLine | F::KeyedHeader | F::DelimiterMarker |
                                    F::InlineArray | F::UnquotedString);
   // A failed parse keeps what it met; the next parse starts afresh.
