@@ -2,37 +2,53 @@
 % Please edit documentation in R/read.R
 \name{format_toon}
 \alias{format_toon}
-\title{Reformat TOON text}
+\title{Reformat TOON text, or convert it between layouts}
 \usage{
 format_toon(
   x,
+  to = c("native", "standard"),
   indent = 2L,
   sort_keys = FALSE,
   allow_comments = TRUE,
-  is_file = FALSE
+  is_file = FALSE,
+  delimiter = ",",
+  format = c("auto", "native", "standard")
 )
 }
 \arguments{
 \item{x}{TOON text (one string or a character vector of lines), or a path
-when `is_file` is `TRUE`.}
+when \code{is_file} is \code{TRUE}.}
 
-\item{indent}{Spaces per indentation step.}
+\item{to}{The layout to write: \code{"native"} or \code{"standard"} (TOON 4.0).}
+
+\item{indent}{Spaces per indentation step of the output.}
 
 \item{sort_keys}{Write the keys of every object in ascending byte order
-(`TRUE`) or in document order (`FALSE`).}
+(\code{TRUE}) or in document order (\code{FALSE}).}
 
-\item{allow_comments}{Treat `#` and `//` as comments.}
+\item{allow_comments}{Treat \verb{#} and \verb{//} as comments when reading the
+native layout.}
 
-\item{is_file}{Read `x` as a file path (`"~"` expanded).}
+\item{is_file}{Read \code{x} as a file path (\code{"~"} expanded).}
+
+\item{delimiter}{The delimiter of TOON 4.0 output: \code{","}, \code{"\\t"} or \code{"|"}.}
+
+\item{format}{The layout of the input: \code{"auto"}, \code{"native"} or
+\code{"standard"}.}
 }
 \value{
-A length-one character vector of class `"toon"`.
+A length-one character vector of class \code{"toon"}.
 }
 \description{
-Parses a document and writes it again in canonical form: every array as a
-`[n]:` list of items, objects as key lines, with the given indentation and,
-optionally, the keys of every object sorted.
+Reads a document (text, or a file with \code{is_file = TRUE}) and writes it
+again in canonical form, in the package's own layout (\code{to = "native"}:
+every array as a \verb{[n]:} list of items, objects as key lines) or in TOON
+4.0 (\code{to = "standard"}), with the given indentation and, optionally, the
+keys of every object sorted. The input is read with \code{format} (by default
+\code{"auto"}, so a file converts in one call either way).
 }
 \examples{
 format_toon("b: 1\na:\n      x: true\n", indent = 4L, sort_keys = TRUE)
+format_toon("users[2]{id,name}:\n  1,Ada\n  2,Bob\n", to = "native")
+format_toon(to_toon(list(id = 1:3, name = "x")), to = "standard")
 }

@@ -10,7 +10,9 @@ from_toon(
   strict = TRUE,
   simplify = TRUE,
   allow_comments = TRUE,
-  allow_duplicate_keys = TRUE
+  allow_duplicate_keys = TRUE,
+  indent = 2L,
+  format = c("auto", "native", "standard")
 )
 
 read_toon(
@@ -18,49 +20,69 @@ read_toon(
   strict = TRUE,
   simplify = TRUE,
   allow_comments = TRUE,
-  allow_duplicate_keys = TRUE
+  allow_duplicate_keys = TRUE,
+  indent = 2L,
+  format = c("auto", "native", "standard")
 )
 }
 \arguments{
 \item{x}{TOON text: one string, a character vector of lines (joined with
-line feeds, as [readLines()] gives them), or a raw vector (its exact
+line feeds, as \code{\link[=readLines]{readLines()}} gives them), or a raw vector (its exact
 bytes).}
 
-\item{strict}{Refuse bare words, malformed quoted strings, `NaN`,
-infinities and tabs in indentation (`TRUE`), or read them leniently.}
+\item{strict}{Refuse bare words, malformed quoted strings, \code{NaN},
+infinities and tabs in indentation (\code{TRUE}), or read them leniently.}
 
 \item{simplify}{Turn arrays of one primitive kind into atomic vectors
-(`TRUE`), or keep every array a list (`FALSE`).}
+(\code{TRUE}), or keep every array a list (\code{FALSE}).}
 
-\item{allow_comments}{Treat `#` and `//` as comments.}
+\item{allow_comments}{Treat \verb{#} and \verb{//} as comments.}
 
 \item{allow_duplicate_keys}{Let a repeated key replace the earlier value
-(`TRUE`, with a warning), or fail on it (`FALSE`).}
+(\code{TRUE}, with a warning), or fail on it (\code{FALSE}). TOON 4.0 in strict
+mode always refuses repeated keys.}
 
-\item{file}{Path of a TOON file; `"~"` is expanded.}
+\item{indent}{Spaces per indentation level of a TOON 4.0 document (its
+\code{indentSize}); the native layout needs none.}
+
+\item{format}{\code{"auto"}, \code{"native"} or \code{"standard"} (TOON 4.0).}
+
+\item{file}{Path of a TOON file; \code{"~"} is expanded.}
 }
 \value{
 The R value of the document.
 }
 \description{
-`from_toon()` parses TOON text and `read_toon()` a TOON file. Objects
+\code{from_toon()} parses TOON text and \code{read_toon()} a TOON file. Objects
 become named lists, arrays become atomic vectors when all their items are
-of one primitive kind (with `null` as `NA`) and lists otherwise, `null`
-becomes `NULL`. A document with no value (empty, or only blank and comment
-lines) gives `NULL`.
+of one primitive kind (with \code{null} as \code{NA}) and lists otherwise, \code{null}
+becomes \code{NULL}. A document with no value (empty, or only blank and comment
+lines) gives \code{NULL}.
 }
 \details{
 Repeated keys and array lengths that differ from the declared count are
-reported as warnings. Lines after the end of the top-level value are
-ignored.
+reported as warnings. A line that fits nowhere in the document is an
+error naming it (a warning with \code{strict = FALSE}): no line is dropped
+without a word.
+
+Two layouts are read (see \link{toon-formats}): the package's own layout
+(\code{format = "native"}) and the public format TOON 4.0
+(\code{format = "standard"}). The default, \code{"auto"}, reads everything the
+package's writer produces exactly as \code{"native"} does, and every other
+valid TOON 4.0 document exactly as \code{"standard"} does; other text is read
+by the native rules. TOON 4.0 documents become R values as JSON does in
+R: objects are named lists, arrays of one primitive kind atomic vectors,
+arrays of objects data frames.
 }
 \examples{
 from_toon("a: 1\nb:\n  - x\n  - y\n")
 from_toon(c("[2]{id,name}:", "  1,Ada", "  2,\"Grace, H\""))
+from_toon("users[2]{id,name}:\n  1,Alice\n  2,Bob\n")
+from_toon("tags[3]: a,b,c\n")
 path <- tempfile(fileext = ".toon")
 writeLines(c("name: x", "tags[2]: a,b"), path)
 read_toon(path)
 }
 \seealso{
-[to_toon()] for the reverse, [validate_toon()] to check a document.
+\code{\link[=to_toon]{to_toon()}} for the reverse, \code{\link[=validate_toon]{validate_toon()}} to check a document.
 }

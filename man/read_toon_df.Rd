@@ -32,31 +32,31 @@ from_toon_df(
 )
 }
 \arguments{
-\item{file}{Path to a TOON file; `"~"` is expanded.}
+\item{file}{Path to a TOON file; \code{"~"} is expanded.}
 
-\item{key}{`NULL` to read the first tabular array of the document, or the
-key under which the array stands (`key:` followed by the array).}
+\item{key}{\code{NULL} to read the first tabular array of the document, or the
+key under which the array stands (\verb{key:} followed by the array).}
 
-\item{col_types}{`NULL`, or a named character vector giving starting types
-of columns by name: `"logical"`, `"integer"`, `"double"` or
-`"character"`. Cells that do not fit still widen the column.}
+\item{col_types}{\code{NULL}, or a named character vector giving starting types
+of columns by name: \code{"logical"}, \code{"integer"}, \code{"double"} or
+\code{"character"}. Cells that do not fit still widen the column.}
 
-\item{ragged_rows}{`"expand_warn"` to expand and pad ragged rows with a
-warning, or `"error"` to refuse any row whose width differs from the
+\item{ragged_rows}{\code{"expand_warn"} to expand and pad ragged rows with a
+warning, or \code{"error"} to refuse any row whose width differs from the
 header's.}
 
-\item{n_mismatch}{`"warn"` or `"error"` when the declared row count
+\item{n_mismatch}{\code{"warn"} or \code{"error"} when the declared row count
 differs from the rows read.}
 
 \item{max_extra_cols}{Most columns that ragged rows may add in total;
-`Inf` for no limit, `0` to refuse any.}
+\code{Inf} for no limit, \code{0} to refuse any.}
 
 \item{strict}{Refuse tab characters in the indentation of rows.}
 
-\item{allow_comments}{Skip lines starting with `#` or `//` and cut
-trailing `#` comments outside quotes.}
+\item{allow_comments}{Skip lines starting with \verb{#} or \verb{//} and cut
+trailing \verb{#} comments outside quotes.}
 
-\item{allow_duplicate_keys}{Accepted for symmetry with `from_toon()`; the
+\item{allow_duplicate_keys}{Accepted for symmetry with \code{from_toon()}; the
 tabular reader does not look at it.}
 
 \item{warn}{Raise warnings for count mismatches and ragged rows.}
@@ -66,21 +66,21 @@ line feeds), or a raw vector of its bytes.}
 }
 \value{
 A data frame with one column per header field (then any added
-  `V` columns) and one row per row line.
+\code{V} columns) and one row per row line.
 }
 \description{
-`read_toon_df()` reads a file and `from_toon_df()` text; both read one
-tabular array (a header `[N]{a,b,...}:` followed by one comma-separated
+\code{read_toon_df()} reads a file and \code{from_toon_df()} text; both read one
+tabular array (a header \verb{[N]\{a,b,...\}:} followed by one comma-separated
 row per line) straight into a data frame, without building nested R
-values. Column types are inferred from the cells: `null` is `NA`,
-`true`/`false` logical, whole numbers in R's integer range integer, other
+values. Column types are inferred from the cells: \code{null} is \code{NA},
+\code{true}/\code{false} logical, whole numbers in R's integer range integer, other
 numbers double, anything else character; a column takes the widest type
 among its cells.
 }
 \details{
-Rows with more fields than the header add columns named `V` and their
-position (unless `ragged_rows = "error"`); rows with fewer are padded with
-`NA`. Every non-blank, non-comment line after the header is read as a row.
+Rows with more fields than the header add columns named \code{V} and their
+position (unless \code{ragged_rows = "error"}); rows with fewer are padded with
+\code{NA}. Every non-blank, non-comment line after the header is read as a row.
 }
 \examples{
 df <- from_toon_df("[2]{id,name}:\n  1, \"a\"\n  2, \"b\"")
@@ -91,5 +91,5 @@ read_toon_df(f, key = "users")
 unlink(f)
 }
 \seealso{
-[toon_stream_rows()] to read large files in batches.
+\code{\link[=toon_stream_rows]{toon_stream_rows()}} to read large files in batches.
 }

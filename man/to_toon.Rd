@@ -16,77 +16,77 @@ to_toon(
 \arguments{
 \item{x}{An R value.}
 
-\item{pretty}{Write line breaks and indentation (`TRUE`) or the compact
-form with neither (`FALSE`).}
+\item{pretty}{Write line breaks and indentation (\code{TRUE}) or the compact
+form with neither (\code{FALSE}).}
 
 \item{indent}{Spaces per indentation step.}
 
-\item{strict}{Refuse `NaN`, `NA_real_` and infinite doubles (`TRUE`), or
-write them as `null` (`FALSE`).}
+\item{strict}{Refuse \code{NaN}, \code{NA_real_} and infinite doubles (\code{TRUE}), or
+write them as \code{null} (\code{FALSE}).}
 
-\item{format}{`"native"` for the package's own layout, or `"standard"`
-for TOON 4.0. The default comes from `getOption("wrenfold.format")`, and
-is `"native"` when the option is unset. With `"standard"`, `pretty` and
-`strict` do not apply (TOON 4.0 text always has its line breaks, and
-missing and non-finite numbers are always `null`), and `indent` must be
+\item{format}{\code{"native"} for the package's own layout, or \code{"standard"}
+for TOON 4.0. The default comes from \code{getOption("wrenfold.format")}, and
+is \code{"native"} when the option is unset. With \code{"standard"}, \code{pretty} and
+\code{strict} do not apply (TOON 4.0 text always has its line breaks, and
+missing and non-finite numbers are always \code{null}), and \code{indent} must be
 at least 1.}
 
-\item{delimiter}{The delimiter of TOON 4.0 arrays and rows: `","`, `"\\t"`
-(tab) or `"|"`. Every array header declares it, and strings holding it are
-quoted. Used by `format = "standard"` only.}
+\item{delimiter}{The delimiter of TOON 4.0 arrays and rows: \code{","}, \code{"\\\\t"}
+(tab) or \code{"|"}. Every array header declares it, and strings holding it are
+quoted. Used by \code{format = "standard"} only.}
 }
 \value{
-A length-one character vector of class `"toon"`.
+A length-one character vector of class \code{"toon"}.
 }
 \description{
-Writes the package's own layout (`format = "native"`, the default) or the
-public format TOON 4.0 (`format = "standard"`).
+Writes the package's own layout (\code{format = "native"}, the default) or the
+public format TOON 4.0 (\code{format = "standard"}).
 }
 \details{
-With `format = "native"`, the package's own layout: scalars
-become bare values, atomic vectors `[n]:` lists of items, named lists
+With \code{format = "native"}, the package's own layout: scalars
+become bare values, atomic vectors \verb{[n]:} lists of items, named lists
 objects, unnamed lists list arrays, data frames tabular arrays, and dates,
 date-times and factors quoted text.
 
-With `format = "standard"`, the public format TOON 4.0: the value is first
+With \code{format = "standard"}, the public format TOON 4.0: the value is first
 mapped to the JSON data model as below (following the conventions of
-`jsonlite::toJSON(x, auto_unbox = TRUE, dataframe = "rows", na = "null")`),
+\code{jsonlite::toJSON(x, auto_unbox = TRUE, dataframe = "rows", na = "null")}),
 then
 written in TOON 4.0's canonical forms. Primitive arrays are written inline
-(`tags[3]: a,b,c`), arrays of objects sharing their keys as tables
-(`[2]\{id,name\}:` and one line per row, nested objects as field groups
-such as `customer\{name,country\}`), named lists of two or more such objects
-as keyed tables (`users[2:]\{age,city\}:`), anything else as `- ` list
+(\verb{tags[3]: a,b,c}), arrays of objects sharing their keys as tables
+(\verb{[2]\\\{id,name\\\}:} and one line per row, nested objects as field groups
+such as \verb{customer\\\{name,country\\\}}), named lists of two or more such objects
+as keyed tables (\verb{users[2:]\\\{age,city\\\}:}), anything else as \verb{- } list
 items. Strings are quoted only where the format requires it; numbers are
 the shortest text that reads back to the same double, without exponent
 between 1e-6 and 1e21. The text has no trailing newline.
 
 \tabular{ll}{
-  \strong{R value} \tab \strong{TOON 4.0 (JSON model)} \cr
-  `NULL` \tab `null` \cr
-  `NA` of any type, `NaN`, `Inf`, `-Inf` \tab `null` \cr
-  atomic vector of length one \tab its scalar: `true`, a number, a string \cr
-  atomic vector of other length, or in `I()` \tab an array (`[]` if empty) \cr
-  whole double \tab a number without fraction (`5`, `1000000`) \cr
-  `integer64` (bit64) \tab a whole number \cr
-  names of an atomic vector \tab dropped \cr
-  factor \tab its level strings \cr
-  `Date` \tab `"YYYY-MM-DD"` (outside years 0-9999: `null`) \cr
-  `POSIXct`, `POSIXlt` \tab `"YYYY-MM-DDTHH:MM:SSZ"` in UTC, see below \cr
-  matrix or array \tab an array of its rows (first index outermost) \cr
-  list with names \tab an object, keys in list order, see below \cr
-  list without names \tab an array, even of length one \cr
-  empty list with names \tab an empty object (at the top: no text) \cr
-  data frame \tab an array of row objects, see below \cr
-  string \tab UTF-8 (latin1 translated, "bytes" as they are) \cr
-  raw, complex, function, environment, S4, other \tab `null` \cr
+\strong{R value} \tab \strong{TOON 4.0 (JSON model)} \cr
+\code{NULL} \tab \code{null} \cr
+\code{NA} of any type, \code{NaN}, \code{Inf}, \code{-Inf} \tab \code{null} \cr
+atomic vector of length one \tab its scalar: \code{true}, a number, a string \cr
+atomic vector of other length, or in \code{I()} \tab an array (\verb{[]} if empty) \cr
+whole double \tab a number without fraction (\code{5}, \code{1000000}) \cr
+\code{integer64} (bit64) \tab a whole number \cr
+names of an atomic vector \tab dropped \cr
+factor \tab its level strings \cr
+\code{Date} \tab \code{"YYYY-MM-DD"} (outside years 0-9999: \code{null}) \cr
+\code{POSIXct}, \code{POSIXlt} \tab \code{"YYYY-MM-DDTHH:MM:SSZ"} in UTC, see below \cr
+matrix or array \tab an array of its rows (first index outermost) \cr
+list with names \tab an object, keys in list order, see below \cr
+list without names \tab an array, even of length one \cr
+empty list with names \tab an empty object (at the top: no text) \cr
+data frame \tab an array of row objects, see below \cr
+string \tab UTF-8 (latin1 translated, "bytes" as they are) \cr
+raw, complex, function, environment, S4, other \tab \code{null} \cr
 }
 
 Date-times are written in UTC whatever their time zone; when the time
 rounded to the millisecond is not a whole second, its milliseconds follow
-(`"2024-03-15T12:00:00.500Z"`). A list with a names attribute is an
-object even where names are empty: an empty or `NA` name is the empty key
-`""`, and repeated names are repeated keys (which strict readers refuse).
+(\code{"2024-03-15T12:00:00.500Z"}). A list with a names attribute is an
+object even where names are empty: an empty or \code{NA} name is the empty key
+\code{""}, and repeated names are repeated keys (which strict readers refuse).
 A data frame gives one object per row, its columns in order and its
 row names dropped: a list column gives each row its element, a data-frame
 column a nested object, a matrix column an array.
@@ -101,5 +101,5 @@ to_toon(list(tags = c("a", "b", "c"), one = I("x")), format = "standard")
 to_toon(list(tags = c("a", "b", "c")), format = "standard", delimiter = "|")
 }
 \seealso{
-[from_toon()] to read it back, [write_toon()] to write a file.
+\code{\link[=from_toon]{from_toon()}} to read it back, \code{\link[=write_toon]{write_toon()}} to write a file.
 }

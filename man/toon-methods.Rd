@@ -14,17 +14,17 @@
 \method{as.character}{toon}(x, ...)
 }
 \arguments{
-\item{x}{A `"toon"` object, as returned by [to_toon()].}
+\item{x}{A \code{"toon"} object, as returned by \code{\link[=to_toon]{to_toon()}}.}
 
 \item{...}{Ignored.}
 }
 \value{
-`print()` returns `x` invisibly; `format()` a character vector of
-  lines; `as.character()` a plain length-one character vector.
+\code{print()} returns \code{x} invisibly; \code{format()} a character vector of
+lines; \code{as.character()} a plain length-one character vector.
 }
 \description{
-`print()` writes the text as it is, adding one final line feed only when
-the text lacks one; `format()` gives its lines; `as.character()` drops the
+\code{print()} writes the text as it is, adding one final line feed only when
+the text lacks one; \code{format()} gives its lines; \code{as.character()} drops the
 class.
 }
 \examples{

@@ -5,28 +5,36 @@
 \alias{toon_peek}
 \title{Look at a TOON file}
 \usage{
-toon_info(file, allow_comments = TRUE)
+toon_info(
+  file,
+  allow_comments = TRUE,
+  format = c("auto", "native", "standard")
+)
 
-toon_peek(file, n = 10L)
+toon_peek(file, n = 10L, format = c("auto", "native", "standard"))
 }
 \arguments{
-\item{file}{Path of a TOON file; `"~"` is expanded.}
+\item{file}{Path of a TOON file; \code{"~"} is expanded.}
 
-\item{allow_comments}{Treat `#` and `//` as comments.}
+\item{allow_comments}{Treat \verb{#} and \verb{//} as comments.}
 
-\item{n}{The largest number of lines to return in `preview`.}
+\item{format}{The layout of the file: \code{"auto"}, \code{"native"} or
+\code{"standard"} (TOON 4.0). For \code{toon_peek()} it decides how keys are read
+(\verb{users[2]\{id,name\}:} is the key \code{users} unless \code{"native"}).}
+
+\item{n}{The largest number of lines to return in \code{preview}.}
 }
 \value{
-`toon_info()`: a list of `array_count`, `object_count` (integers),
-  `has_tabular` (logical) and `declared_rows` (the item count of the last
-  array of objects, `NA` when there is none). `toon_peek()`: a list of
-  `type` (`"object"`, `"array"`, `"tabular_array"` or `"unknown"`),
-  `first_keys` (up to five top-level keys) and `preview` (the lines read).
+\code{toon_info()}: a list of \code{array_count}, \code{object_count} (integers),
+\code{has_tabular} (logical) and \code{declared_rows} (the item count of the last
+array of objects, \code{NA} when there is none). \code{toon_peek()}: a list of
+\code{type} (\code{"object"}, \code{"array"}, \code{"tabular_array"} or \code{"unknown"}),
+\code{first_keys} (up to five top-level keys) and \code{preview} (the lines read).
 }
 \description{
-`toon_info()` parses a file and counts its arrays and objects, and whether
+\code{toon_info()} parses a file and counts its arrays and objects, and whether
 it holds an array of objects (the shape the data-frame readers read).
-`toon_peek()` reads only the first lines, without parsing, and guesses the
+\code{toon_peek()} reads only the first lines, without parsing, and guesses the
 document's shape from its first meaningful line.
 }
 \examples{

@@ -20,50 +20,50 @@ toon_stream_rows(
 )
 }
 \arguments{
-\item{file}{Path to a TOON file; `"~"` is expanded.}
+\item{file}{Path to a TOON file; \code{"~"} is expanded.}
 
 \item{callback}{A function called with one argument, the batch; its
 value is ignored. An error in it stops the stream with the error
 "Callback error during streaming".}
 
-\item{batch_size}{Rows per batch; `0` delivers one row per batch.}
+\item{batch_size}{Rows per batch; \code{0} delivers one row per batch.}
 
-\item{key}{`NULL` to read the first tabular array of the document, or the
-key under which the array stands (`key:` followed by the array).}
+\item{key}{\code{NULL} to read the first tabular array of the document, or the
+key under which the array stands (\verb{key:} followed by the array).}
 
-\item{col_types}{`NULL`, or a named character vector giving starting types
-of columns by name: `"logical"`, `"integer"`, `"double"` or
-`"character"`. Cells that do not fit still widen the column.}
+\item{col_types}{\code{NULL}, or a named character vector giving starting types
+of columns by name: \code{"logical"}, \code{"integer"}, \code{"double"} or
+\code{"character"}. Cells that do not fit still widen the column.}
 
-\item{ragged_rows}{`"expand_warn"` to expand and pad ragged rows with a
-warning, or `"error"` to refuse any row whose width differs from the
+\item{ragged_rows}{\code{"expand_warn"} to expand and pad ragged rows with a
+warning, or \code{"error"} to refuse any row whose width differs from the
 header's.}
 
-\item{n_mismatch}{`"warn"` or `"error"` when the declared row count
+\item{n_mismatch}{\code{"warn"} or \code{"error"} when the declared row count
 differs from the rows read.}
 
 \item{max_extra_cols}{Most columns that ragged rows may add in total;
-`Inf` for no limit, `0` to refuse any.}
+\code{Inf} for no limit, \code{0} to refuse any.}
 
 \item{strict}{Refuse tab characters in the indentation of rows.}
 
-\item{allow_comments}{Skip lines starting with `#` or `//` and cut
-trailing `#` comments outside quotes.}
+\item{allow_comments}{Skip lines starting with \verb{#} or \verb{//} and cut
+trailing \verb{#} comments outside quotes.}
 
-\item{allow_duplicate_keys}{Accepted for symmetry with `from_toon()`; the
+\item{allow_duplicate_keys}{Accepted for symmetry with \code{from_toon()}; the
 tabular reader does not look at it.}
 
 \item{warn}{Raise warnings for count mismatches and ragged rows.}
 }
 \value{
-`NULL`, invisibly.
+\code{NULL}, invisibly.
 }
 \description{
-Reads the tabular array of a file in batches of `batch_size` rows and
-calls `callback` on each batch, a data frame, in file order; only one
+Reads the tabular array of a file in batches of \code{batch_size} rows and
+calls \code{callback} on each batch, a data frame, in file order; only one
 batch is held in memory at a time. The rules are those of
-[read_toon_df()], with these differences: each batch infers its own
-column types (`col_types` shape the first batch only), columns added by
+\code{\link[=read_toon_df]{read_toon_df()}}, with these differences: each batch infers its own
+column types (\code{col_types} shape the first batch only), columns added by
 ragged rows appear from the batch in which they are added, invalid header
 candidates are skipped, tabs in the indentation of rows are accepted, and
 warnings come after the last batch.
@@ -77,5 +77,5 @@ total
 unlink(f)
 }
 \seealso{
-[toon_stream_writer()] to write a file batch by batch.
+\code{\link[=toon_stream_writer]{toon_stream_writer()}} to write a file batch by batch.
 }

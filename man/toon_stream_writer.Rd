@@ -16,13 +16,13 @@ toon_stream_write(w, df)
 \method{print}{toon_stream_writer}(x, ...)
 }
 \arguments{
-\item{file}{Path of the file to write; `"~"` is expanded.}
+\item{file}{Path of the file to write; \code{"~"} is expanded.}
 
 \item{fields}{Column names for the header, written as they are.}
 
 \item{indent}{Spaces at the start of every row.}
 
-\item{w}{A writer made by `toon_stream_writer()`.}
+\item{w}{A writer made by \code{toon_stream_writer()}.}
 
 \item{df}{A data frame (or list of columns) whose rows to append.}
 
@@ -31,21 +31,21 @@ toon_stream_write(w, df)
 \item{...}{Ignored.}
 }
 \value{
-`toon_stream_writer()` a writer of class `"toon_stream_writer"`;
-  `toon_stream_write()` the writer, invisibly; `close()` `NULL`, invisibly;
-  `print()` the writer, invisibly.
+\code{toon_stream_writer()} a writer of class \code{"toon_stream_writer"};
+\code{toon_stream_write()} the writer, invisibly; \code{close()} \code{NULL}, invisibly;
+\code{print()} the writer, invisibly.
 }
 \description{
-`toon_stream_writer()` creates (or truncates) a file and returns a writer;
-`toon_stream_write()` appends the rows of a data frame; `close()` finishes
+\code{toon_stream_writer()} creates (or truncates) a file and returns a writer;
+\code{toon_stream_write()} appends the rows of a data frame; \code{close()} finishes
 the file, writing the final row count into its header. The header is
-`[000000000042]{a,b}:` (the count in 12 digits); each row is indented and
-its cells are separated by `", "`. Cells are written by position, not
-matched to `fields` by name: factors as their integer codes, doubles with
-17 significant digits (`inf` for infinities, `null` for `NA` and `NaN`).
+\verb{[000000000042]\{a,b\}:} (the count in 12 digits); each row is indented and
+its cells are separated by \code{", "}. Cells are written by position, not
+matched to \code{fields} by name: factors as their integer codes, doubles with
+17 significant digits (\code{inf} for infinities, \code{null} for \code{NA} and \code{NaN}).
 }
 \details{
-A writer dropped without `close()` is finished when R collects it or
+A writer dropped without \code{close()} is finished when R collects it or
 exits; closing twice is harmless.
 }
 \examples{

@@ -9,31 +9,43 @@ validate_toon(
   is_file = FALSE,
   strict = TRUE,
   allow_comments = TRUE,
-  allow_duplicate_keys = TRUE
+  allow_duplicate_keys = TRUE,
+  indent = 2L,
+  format = c("auto", "native", "standard")
 )
 }
 \arguments{
 \item{x}{TOON text (one string or a character vector of lines), or a path
-when `is_file` is `TRUE`.}
+when \code{is_file} is \code{TRUE}.}
 
-\item{is_file}{Read `x` as a file path (`"~"` expanded).}
+\item{is_file}{Read \code{x} as a file path (\code{"~"} expanded).
+The document is read as \code{\link[=from_toon]{from_toon()}} reads it: with \code{format = "auto"}
+a valid TOON 4.0 document is checked by TOON 4.0's rules, other text by
+the native ones; \code{format = "standard"} checks every rule of TOON 4.0,
+strict mode included, and reports the first error with its line.}
 
-\item{strict}{Refuse bare words, malformed quoted strings, `NaN`,
-infinities and tabs in indentation (`TRUE`), or read them leniently.}
+\item{strict}{Refuse bare words, malformed quoted strings, \code{NaN},
+infinities and tabs in indentation (\code{TRUE}), or read them leniently.}
 
-\item{allow_comments}{Treat `#` and `//` as comments.}
+\item{allow_comments}{Treat \verb{#} and \verb{//} as comments.}
 
 \item{allow_duplicate_keys}{Let a repeated key replace the earlier value
-(`TRUE`, with a warning), or fail on it (`FALSE`).}
+(\code{TRUE}, with a warning), or fail on it (\code{FALSE}). TOON 4.0 in strict
+mode always refuses repeated keys.}
+
+\item{indent}{Spaces per indentation level of a TOON 4.0 document (its
+\code{indentSize}); the native layout needs none.}
+
+\item{format}{\code{"auto"}, \code{"native"} or \code{"standard"} (TOON 4.0).}
 }
 \value{
-`TRUE`, or `FALSE` with the attribute `"error"`: a list of `type`
-  (`"parse_error"`), `message`, `line` and `column` (integers, `NA` when
-  unknown), `snippet` and `file` (`NA` when empty).
+\code{TRUE}, or \code{FALSE} with the attribute \code{"error"}: a list of \code{type}
+(\code{"parse_error"}), \code{message}, \code{line} and \code{column} (integers, \code{NA} when
+unknown), \code{snippet} and \code{file} (\code{NA} when empty).
 }
 \description{
 A document that fails to parse is an answer, not an error: the result is
-`FALSE` with an `"error"` attribute saying where and why. A file that
+\code{FALSE} with an \code{"error"} attribute saying where and why. A file that
 cannot be opened is reported the same way.
 }
 \examples{

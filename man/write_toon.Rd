@@ -17,34 +17,34 @@ write_toon(
 \arguments{
 \item{x}{An R value.}
 
-\item{file}{Path of the file to write; `"~"` is expanded. An existing
+\item{file}{Path of the file to write; \code{"~"} is expanded. An existing
 file is replaced.}
 
-\item{pretty}{Write line breaks and indentation (`TRUE`) or the compact
-form with neither (`FALSE`).}
+\item{pretty}{Write line breaks and indentation (\code{TRUE}) or the compact
+form with neither (\code{FALSE}).}
 
 \item{indent}{Spaces per indentation step.}
 
-\item{strict}{Refuse `NaN`, `NA_real_` and infinite doubles (`TRUE`), or
-write them as `null` (`FALSE`).}
+\item{strict}{Refuse \code{NaN}, \code{NA_real_} and infinite doubles (\code{TRUE}), or
+write them as \code{null} (\code{FALSE}).}
 
-\item{format}{`"native"` for the package's own layout, or `"standard"`
-for TOON 4.0. The default comes from `getOption("wrenfold.format")`, and
-is `"native"` when the option is unset. With `"standard"`, `pretty` and
-`strict` do not apply (TOON 4.0 text always has its line breaks, and
-missing and non-finite numbers are always `null`), and `indent` must be
+\item{format}{\code{"native"} for the package's own layout, or \code{"standard"}
+for TOON 4.0. The default comes from \code{getOption("wrenfold.format")}, and
+is \code{"native"} when the option is unset. With \code{"standard"}, \code{pretty} and
+\code{strict} do not apply (TOON 4.0 text always has its line breaks, and
+missing and non-finite numbers are always \code{null}), and \code{indent} must be
 at least 1.}
 
-\item{delimiter}{The delimiter of TOON 4.0 arrays and rows: `","`, `"\\t"`
-(tab) or `"|"`. Every array header declares it, and strings holding it are
-quoted. Used by `format = "standard"` only.}
+\item{delimiter}{The delimiter of TOON 4.0 arrays and rows: \code{","}, \code{"\\\\t"}
+(tab) or \code{"|"}. Every array header declares it, and strings holding it are
+quoted. Used by \code{format = "standard"} only.}
 }
 \value{
-`x`, invisibly.
+\code{x}, invisibly.
 }
 \description{
-Writes exactly the bytes of [to_toon()]: UTF-8, line feeds only, no
-re-encoding and no newline translation. With `format = "standard"` the
+Writes exactly the bytes of \code{\link[=to_toon]{to_toon()}}: UTF-8, line feeds only, no
+re-encoding and no newline translation. With \code{format = "standard"} the
 file holds TOON 4.0 text, without a final newline.
 }
 \examples{
@@ -54,5 +54,5 @@ readLines(f)
 unlink(f)
 }
 \seealso{
-[read_toon()] to read it back; [write_toon_df()] for data frames.
+\code{\link[=read_toon]{read_toon()}} to read it back; \code{\link[=write_toon_df]{write_toon_df()}} for data frames.
 }

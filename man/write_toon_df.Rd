@@ -9,24 +9,24 @@ write_toon_df(df, file, pretty = TRUE, indent = 2L, strict = TRUE)
 \arguments{
 \item{df}{A data frame.}
 
-\item{file}{Path of the file to write; `"~"` is expanded. An existing
+\item{file}{Path of the file to write; \code{"~"} is expanded. An existing
 file is replaced.}
 
-\item{pretty}{Write line breaks and indentation (`TRUE`) or the compact
-form with neither (`FALSE`).}
+\item{pretty}{Write line breaks and indentation (\code{TRUE}) or the compact
+form with neither (\code{FALSE}).}
 
 \item{indent}{Spaces per indentation step.}
 
-\item{strict}{Refuse `NaN`, `NA_real_` and infinite doubles (`TRUE`), or
-write them as `null` (`FALSE`).}
+\item{strict}{Refuse \code{NaN}, \code{NA_real_} and infinite doubles (\code{TRUE}), or
+write them as \code{null} (\code{FALSE}).}
 }
 \value{
-`df`, invisibly.
+\code{df}, invisibly.
 }
 \description{
-The file holds one tabular array: a header `[n]{names}:` and one line per
-row, cells separated by `", "`. Numbers are written with 17 significant
-digits, strings and factor levels quoted, missing values as `null`.
+The file holds one tabular array: a header \verb{[n]\{names\}:} and one line per
+row, cells separated by \code{", "}. Numbers are written with 17 significant
+digits, strings and factor levels quoted, missing values as \code{null}.
 }
 \examples{
 f <- tempfile(fileext = ".toon")
@@ -35,6 +35,6 @@ readLines(f)
 unlink(f)
 }
 \seealso{
-[read_toon_df()] to read it back; [toon_stream_writer()] to write
-  a large table in batches.
+\code{\link[=read_toon_df]{read_toon_df()}} to read it back; \code{\link[=toon_stream_writer]{toon_stream_writer()}} to write
+a large table in batches.
 }
