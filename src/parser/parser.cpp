@@ -119,9 +119,13 @@ std::shared_ptr<Node> Parser::parse_string(const std::string& text) {
 }
 
 std::shared_ptr<Node> Parser::parse_file(const std::string& path) {
-  start(path);
   BufferedReader reader(path, BufferedReader::kFileBufferSize);
-  if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", path);
+  return parse_reader(reader);
+}
+
+std::shared_ptr<Node> Parser::parse_reader(BufferedReader& reader) {
+  start(reader.source_name());
+  if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", reader.source_name());
   return parse_value(reader, -1);
 }
 

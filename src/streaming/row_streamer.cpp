@@ -15,6 +15,12 @@ RowStreamer::RowStreamer(const std::string& path_, const StreamOptions& options_
   if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", path);
 }
 
+RowStreamer::RowStreamer(std::unique_ptr<ByteSource> source, const StreamOptions& options_)
+    : path(source != nullptr ? source->name() : std::string()),
+      options(options_),
+      reader(std::move(source), BufferedReader::kFileBufferSize),
+      ragged_error_(options_.ragged_rows == "error") {}
+
 bool RowStreamer::parse_header(std::string_view text) {
   // A rejected candidate leaves the count and names as they were.
   return parse_header_text(text, declared_count, field_names);

@@ -8,6 +8,7 @@
 // stream_rows(), the loop that hands the batches to R.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ class RowStreamer {
   static constexpr std::uint64_t kInterruptInterval = 10000;
 
   RowStreamer(const std::string& path, const StreamOptions& options);
+  // Streams the text of `source` (a connection, a file opened by the caller).
+  RowStreamer(std::unique_ptr<ByteSource> source, const StreamOptions& options);
 
   // The steps of a stream.
   bool find_tabular_header();

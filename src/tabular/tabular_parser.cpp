@@ -67,6 +67,12 @@ void TabularParser::read_file(const std::string& path) {
   read_from(reader);
 }
 
+void TabularParser::read_reader(BufferedReader& reader) {
+  reset(reader.source_name());
+  if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", source_name);
+  read_from(reader);
+}
+
 void TabularParser::read_string(const char* data, std::size_t size) {
   reset(std::string());
   BufferedReader reader(data, size);

@@ -51,6 +51,9 @@ class TabularParser {
   // file is closed before they return.
   void read_file(const std::string& path);
   void read_string(const char* data, std::size_t size);
+  // The same from a reader the caller made (a connection); a failed()
+  // reader throws its error.
+  void read_reader(BufferedReader& reader);
 
   bool find_tabular_array(BufferedReader& reader, std::string& header_text, std::uint64_t& header_line);
   bool parse_header(std::string_view text);
