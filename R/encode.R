@@ -83,10 +83,13 @@ as.character.toon <- function(x, ...) {
 #' unlink(f)
 #' @export
 write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE) {
-  path <- check_output_path(file, "file")
-  # Encode first: an encoding error leaves an existing file as it was.
-  text <- to_toon(x, pretty = pretty, indent = indent, strict = strict)
-  write_file_bytes(charToRaw(as.character(text)), path)
+  target <- check_output(file, "file")
+  check_flag(pretty)
+  indent <- check_whole(indent, min = 0)
+  check_flag(strict)
+  output <- prepare_io(target)
+  on.exit(release(output), add = TRUE)
+  .Call(C_write_toon, x, output$value, pretty, indent, strict)
   invisible(x)
 }
 
@@ -111,10 +114,12 @@ write_toon_df <- function(df, file, pretty = TRUE, indent = 2L, strict = TRUE) {
   if (!is.data.frame(df)) {
     stop(sprintf("`df` must be a data frame, not %s", describe(df)), call. = FALSE)
   }
-  path <- check_output_path(file, "file")
+  target <- check_output(file, "file")
   check_flag(pretty)
   indent <- check_whole(indent, min = 0)
   check_flag(strict)
-  .Call(C_write_toon_df, df, path, TRUE, pretty, indent, strict)
+  output <- prepare_io(target)
+  on.exit(release(output), add = TRUE)
+  .Call(C_write_toon_df, df, output$value, TRUE, pretty, indent, strict)
   invisible(df)
 }

@@ -20,15 +20,19 @@
 #' toon_info(path)
 #' @export
 toon_info <- function(file, allow_comments = TRUE) {
-  file <- check_input_file(file)
+  file <- check_input(file)
   check_flag(allow_comments)
-  .Call(C_toon_info, file, allow_comments)
+  input <- prepare_io(file)
+  on.exit(release(input), add = TRUE)
+  .Call(C_toon_info, input$value, allow_comments)
 }
 
 #' @rdname toon_info
 #' @export
 toon_peek <- function(file, n = 10L) {
-  file <- check_input_file(file)
+  file <- check_input(file)
   n <- check_whole(n, min = 0)
-  .Call(C_toon_peek, file, n, NULL)
+  input <- prepare_io(file)
+  on.exit(release(input), add = TRUE)
+  .Call(C_toon_peek, input$value, n, NULL)
 }

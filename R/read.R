@@ -44,12 +44,14 @@ from_toon <- function(x, strict = TRUE, simplify = TRUE, allow_comments = TRUE,
 #' @export
 read_toon <- function(file, strict = TRUE, simplify = TRUE, allow_comments = TRUE,
                       allow_duplicate_keys = TRUE) {
-  file <- check_input_file(file)
+  file <- check_input(file)
   check_flag(strict)
   check_flag(simplify)
   check_flag(allow_comments)
   check_flag(allow_duplicate_keys)
-  .Call(C_read_toon, file, strict, simplify, allow_comments, allow_duplicate_keys)
+  input <- prepare_io(file)
+  on.exit(release(input), add = TRUE)
+  .Call(C_read_toon, input$value, strict, simplify, allow_comments, allow_duplicate_keys)
 }
 
 #' Reformat TOON text
@@ -72,10 +74,12 @@ read_toon <- function(file, strict = TRUE, simplify = TRUE, allow_comments = TRU
 format_toon <- function(x, indent = 2L, sort_keys = FALSE, allow_comments = TRUE,
                         is_file = FALSE) {
   check_flag(is_file)
-  x <- if (is_file) check_input_file(x) else check_text(x)
+  x <- if (is_file) check_input(x) else check_text(x)
   indent <- check_whole(indent, min = 0)
   check_flag(sort_keys)
   check_flag(allow_comments)
-  out <- .Call(C_format_toon, x, is_file, indent, sort_keys, allow_comments)
+  input <- prepare_io(x)
+  on.exit(release(input), add = TRUE)
+  out <- .Call(C_format_toon, input$value, is_file, indent, sort_keys, allow_comments)
   structure(out, class = "toon")
 }

@@ -28,12 +28,14 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
                              ragged_rows = c("expand_warn", "error"), n_mismatch = c("warn", "error"),
                              max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
                              allow_duplicate_keys = TRUE, warn = TRUE) {
-  path <- check_input_file(file)
+  file <- check_input(file)
   check_function(callback)
   batch_size <- check_whole(batch_size, min = 0)
   a <- table_read_args(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                        allow_comments, allow_duplicate_keys, warn)
-  .Call(C_stream_rows, path, a$key, callback, batch_size, a$strict, a$allow_comments,
+  input <- prepare_io(file)
+  on.exit(release(input), add = TRUE)
+  .Call(C_stream_rows, input$value, a$key, callback, batch_size, a$strict, a$allow_comments,
         a$allow_duplicate_keys, a$warn, a$col_types, a$ragged_rows, a$n_mismatch, a$max_extra_cols)
   invisible(NULL)
 }
@@ -73,17 +75,24 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 #' unlink(f)
 #' @export
 toon_stream_writer <- function(file, fields, indent = 2L) {
-  path <- check_output_path(file)
+  target <- check_output(file)
   if (!is.character(fields) || anyNA(fields)) {
     stop(sprintf("`fields` must be a character vector without NA, not %s", describe(fields)),
          call. = FALSE)
   }
   indent <- check_whole(indent, min = 0)
-  handle <- .Call(C_stream_write_init, path, fields, indent)
+  output <- prepare_io(target)
+  # The native side opens a connection that is not open; it stays open until
+  # close(), and is closed then only if it was not open before.
+  handle <- tryCatch(.Call(C_stream_write_init, output$value, fields, indent), error = function(e) {
+    release(output)
+    stop(e)
+  })
   # An environment, so that close() is seen by every copy of the writer.
   w <- new.env(parent = emptyenv())
   w$handle <- handle
-  w$path <- path
+  w$path <- if (inherits(target, "connection")) summary(target)$description else target
+  w$output <- output
   w$open <- TRUE
   class(w) <- "toon_stream_writer"
   w
@@ -105,8 +114,13 @@ toon_stream_write <- function(w, df) {
 #' @export
 close.toon_stream_writer <- function(con, ...) {
   check_writer(con, "con")
-  # The native side releases the writer even when closing fails.
-  on.exit(con$open <- FALSE)
+  # The native side releases the writer even when closing fails; the
+  # connection it wrote to is closed after it, if this writer opened it.
+  was_open <- isTRUE(con$open)
+  on.exit({
+    con$open <- FALSE
+    if (was_open) release(con$output)
+  })
   .Call(C_stream_write_close, con$handle)
   invisible(NULL)
 }

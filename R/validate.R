@@ -18,15 +18,12 @@
 validate_toon <- function(x, is_file = FALSE, strict = TRUE, allow_comments = TRUE,
                           allow_duplicate_keys = TRUE) {
   check_flag(is_file)
-  if (is_file) {
-    # A missing file is part of the answer, so only "~" is expanded here.
-    check_string(x)
-    x <- path.expand(x)
-  } else {
-    x <- check_text(x)
-  }
+  # A missing file is part of the answer, so a path is only "~"-expanded.
+  x <- if (is_file) check_input(x, must_exist = FALSE) else check_text(x)
   check_flag(strict)
   check_flag(allow_comments)
   check_flag(allow_duplicate_keys)
-  .Call(C_validate_toon, x, is_file, strict, allow_comments, allow_duplicate_keys)
+  input <- if (is_file) prepare_io(x) else list(value = x, close = FALSE)
+  on.exit(release(input), add = TRUE)
+  .Call(C_validate_toon, input$value, is_file, strict, allow_comments, allow_duplicate_keys)
 }

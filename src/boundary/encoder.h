@@ -5,11 +5,11 @@
 // factor levels) goes through unwind_protect. Errors are thrown, never raised.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "boundary/r.h"
+#include "core/byte_sink.h"
 #include "encoder/write_buffer.h"
 
 namespace wrenfold {
@@ -35,8 +35,9 @@ class Encoder {
   // Throws what encode_dataframe() of `df` would throw, without writing.
   void check_dataframe(SEXP df);
   // encode_dataframe() written to `out` a piece at a time through the
-  // buffer, which then never outgrows one piece. False when a write failed.
-  bool write_dataframe(SEXP df, std::FILE* out);
+  // buffer, which then never outgrows one piece. Throws SinkError when a
+  // write fails; `out` is not finished.
+  void write_dataframe(SEXP df, ByteSink& out);
 
   void encode_value(SEXP x, int depth);
 
@@ -96,8 +97,7 @@ class Encoder {
 
   EncodeOptions options;
   WriteBuffer buffer;
-  std::FILE* sink_ = nullptr;
-  bool sink_ok_ = true;
+  ByteSink* sink_ = nullptr;
 };
 
 

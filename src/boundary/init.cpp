@@ -18,6 +18,7 @@ const R_CallMethodDef kRoutines[] = {
     {"C_from_toon", routine(&C_from_toon), 5},
     {"C_read_toon", routine(&C_read_toon), 5},
     {"C_to_toon", routine(&C_to_toon), 4},
+    {"C_write_toon", routine(&C_write_toon), 5},
     {"C_validate_toon", routine(&C_validate_toon), 5},
     {"C_read_toon_df", routine(&C_read_toon_df), 10},
     {"C_write_toon_df", routine(&C_write_toon_df), 6},

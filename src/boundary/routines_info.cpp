@@ -7,6 +7,7 @@
 
 #include "boundary/args.h"
 #include "boundary/frame.h"
+#include "boundary/io_args.h"
 #include "boundary/routines.h"
 #include "parser/inspect.h"
 #include "parser/parser.h"
@@ -34,12 +35,13 @@ SEXP utf8_vector(const std::vector<std::string>& texts) {
 extern "C" SEXP C_toon_info(SEXP path, SEXP allow_comments) {
   static const ErrorStyle style{"Error getting TOON info: ", true};
   return run_routine(style, [&] {
-    std::string file = string_arg(path, "path");
+    std::unique_ptr<BufferedReader> reader = input_reader(path, "path");
     ParseOptions options;
     options.simplify = false;
     options.allow_comments = flag_arg(allow_comments);
     Parser parser(options);
-    std::shared_ptr<Node> root = parser.parse_file(file);
+    std::shared_ptr<Node> root = parser.parse_reader(*reader);
+    reader.reset();
     std::uint64_t arrays = 0;
     std::uint64_t objects = 0;
     bool has_tabular = false;
@@ -62,13 +64,13 @@ extern "C" SEXP C_toon_info(SEXP path, SEXP allow_comments) {
 extern "C" SEXP C_toon_peek(SEXP path, SEXP n, SEXP /*ignored*/) {
   static const ErrorStyle style{"Error peeking TOON: ", false};
   return run_routine(style, [&] {
-    std::string file = string_arg(path, "path");
+    std::unique_ptr<BufferedReader> reader = input_reader(path, "path");
     int limit = int_arg(n);
-    BufferedReader reader(file, BufferedReader::kFileBufferSize);
     // The reader's own message, with no prefix.
-    if (reader.failed()) throw PlainError(reader.error_message());
+    if (reader->failed()) throw PlainError(reader->error_message());
 
-    PeekResult peek = peek_lines(reader, limit);
+    PeekResult peek = peek_lines(*reader, limit);
+    reader.reset();
     return unwind_protect([&] {
       SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
       SET_VECTOR_ELT(out, 0, Rf_mkString(peek_shape_name(peek.shape)));

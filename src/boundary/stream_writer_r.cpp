@@ -11,6 +11,9 @@
 
 #include "boundary/stream_writer_r.h"
 
+#include "boundary/args.h"
+#include "boundary/connection.h"
+#include "boundary/io_args.h"
 #include "boundary/unwind.h"
 
 namespace wrenfold {
@@ -90,6 +93,22 @@ void write_row_of(StreamWriter& writer, const std::vector<ColumnData>& columns, 
 }
 
 }  // namespace
+
+StreamTarget stream_target(SEXP x) {
+  StreamTarget target;
+  if (is_connection(x)) {
+    target.sink = std::make_unique<ConnectionSink>(x);
+    target.rows_prefix = session_temp_dir() + "/wrenfold-rows";
+  } else {
+    target.path = string_arg(x, "path");
+  }
+  return target;
+}
+
+std::unique_ptr<StreamWriter> StreamTarget::open(const std::vector<std::string>& fields, int indent) {
+  if (sink == nullptr) return std::make_unique<StreamWriter>(path, fields, indent);
+  return std::make_unique<StreamWriter>(std::move(sink), rows_prefix, fields, indent);
+}
 
 void write_batch(StreamWriter& writer, SEXP df) {
   if (writer.closed) throw std::logic_error("write_batch: the writer is closed");
