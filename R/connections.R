@@ -41,12 +41,11 @@ prepare_io <- function(x) {
   list(value = x, close = FALSE)
 }
 
-# Closes what prepare_io() opened for this call (a connection the callback
-# closed itself included: then there is nothing left to close).
+# Closes what prepare_io() took charge of: a URL it opened, a connection
+# that was not open (opened by the native side, or not even that when
+# opening failed). A connection already closed, say by a callback, is left.
 release <- function(io) {
-  if (!isTRUE(io$close)) return(invisible(NULL))
-  still_open <- tryCatch(isOpen(io$value), error = function(e) FALSE)
-  if (still_open) close(io$value)
+  if (isTRUE(io$close)) tryCatch(close(io$value), error = function(e) NULL)
   invisible(NULL)
 }
 

@@ -25,8 +25,8 @@ class BufferedReader {
   BufferedReader(const char* data, std::size_t size);
   // File mode, through open_source(): a compressed file is decompressed,
   // whatever its name. Never throws for a file that cannot be opened (a
-  // directory included) or whose codec was left out of the build: `failed`
-  // is set and error_message says why.
+  // directory included): `failed` is set and error_message says why. A
+  // codec left out of the build is a ParseError of the first read.
   BufferedReader(const std::string& path, std::size_t buffer_size);
   // Reads `source` in chunks of `buffer_size` bytes.
   BufferedReader(std::unique_ptr<ByteSource> source, std::size_t buffer_size);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "core/codec.h"
 #include "core/decompressing_source.h"
@@ -78,7 +79,10 @@ std::size_t MemorySource::read(char* into, std::size_t max) {
   return given;
 }
 
-std::unique_ptr<ByteSource> open_decompressed(std::unique_ptr<ByteSource> raw) {
+namespace {
+
+// The text of `raw`, its codec told by its first bytes (read here).
+std::unique_ptr<ByteSource> text_of(std::unique_ptr<ByteSource> raw) {
   // A source may hand out fewer bytes than asked before its end (a pipe, a
   // connection): gather the whole signature.
   char head[kMagicSize];
@@ -95,6 +99,47 @@ std::unique_ptr<ByteSource> open_decompressed(std::unique_ptr<ByteSource> raw) {
   auto whole = std::make_unique<PrefixedSource>(std::string(head, got), std::move(raw));
   if (codec == Codec::Plain) return whole;
   return decompressing_source(codec, std::move(whole));
+}
+
+// Tells the codec at the first read, not before: opening reads nothing, so
+// that a failure to read (a connection that cannot be opened) comes from a
+// read, where every reader expects one.
+class SniffingSource : public ByteSource {
+ public:
+  explicit SniffingSource(std::unique_ptr<ByteSource> raw) : ByteSource(raw->name()), raw_(std::move(raw)) {}
+
+  std::size_t read(char* into, std::size_t max) override {
+    if (text_ == nullptr) {
+      // A failed first read fails every later one the same way.
+      if (failure_) std::rethrow_exception(failure_);
+      try {
+        text_ = text_of(std::move(raw_));
+      } catch (...) {
+        failure_ = std::current_exception();
+        throw;
+      }
+    }
+    return text_->read(into, max);
+  }
+  std::uint64_t size_hint() const override {
+    if (text_ != nullptr) return text_->size_hint();
+    return raw_ != nullptr ? raw_->size_hint() : 0;
+  }
+  std::optional<std::uint64_t> total_size() const override {
+    if (text_ != nullptr) return text_->total_size();
+    return std::nullopt;
+  }
+
+ private:
+  std::unique_ptr<ByteSource> raw_;
+  std::unique_ptr<ByteSource> text_;
+  std::exception_ptr failure_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> open_decompressed(std::unique_ptr<ByteSource> raw) {
+  return std::make_unique<SniffingSource>(std::move(raw));
 }
 
 std::unique_ptr<ByteSource> open_source(const std::string& path) {

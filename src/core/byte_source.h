@@ -77,11 +77,13 @@ class MemorySource : public ByteSource {
 
 // The text of `raw`: decompressed when its first bytes are the signature of
 // a codec, as they are whatever the name says; `raw` itself (its first bytes
-// handed out again) otherwise. Throws ParseError naming the input when the
-// codec was left out of the build, or when reading the first bytes fails.
+// handed out again) otherwise. The codec is told at the first read, which
+// throws ParseError naming the input when the codec was left out of the
+// build (and every read after it the same).
 std::unique_ptr<ByteSource> open_decompressed(std::unique_ptr<ByteSource> raw);
 
-// open_decompressed() of the file at `path`.
+// open_decompressed() of the file at `path`; throws ParseError "Cannot open
+// file: <path>" when it cannot be opened.
 std::unique_ptr<ByteSource> open_source(const std::string& path);
 
 }  // namespace wrenfold
