@@ -72,8 +72,14 @@ as.character.toon <- function(x, ...) {
 #' re-encoding and no newline translation.
 #'
 #' @inheritParams to_toon
-#' @param file Path of the file to write; `"~"` is expanded. An existing
-#'   file is replaced.
+#' @param file Where to write: a path (`"~"` expanded), compressed when its
+#'   name ends in `.gz`, `.bz2`, `.xz` or `.zst` (gzip, bzip2, xz or zstd at
+#'   their tools' default levels), or a connection. An existing file is
+#'   replaced; a compressed file is written under a temporary name beside it
+#'   and renamed into place once complete, so that a failure never leaves a
+#'   partial file under its name. A connection that is not open is opened in
+#'   binary mode and closed afterwards; one that is open is left open, and
+#'   written as text when it was opened in text mode (as [stdout()] is).
 #' @return `x`, invisibly.
 #' @seealso [read_toon()] to read it back; [write_toon_df()] for data frames.
 #' @examples

@@ -5,7 +5,7 @@
 #' `toon_peek()` reads only the first lines, without parsing, and guesses the
 #' document's shape from its first meaningful line.
 #'
-#' @param file Path of a TOON file; `"~"` is expanded.
+#' @inheritParams from_toon
 #' @param allow_comments Treat `#` and `//` as comments.
 #' @param n The largest number of lines to return in `preview`.
 #' @return `toon_info()`: a list of `array_count`, `object_count` (integers),

@@ -13,7 +13,13 @@
 #' @param x TOON text: one string, a character vector of lines (joined with
 #'   line feeds, as [readLines()] gives them), or a raw vector (its exact
 #'   bytes).
-#' @param file Path of a TOON file; `"~"` is expanded.
+#' @param file A TOON file: a path (`"~"` expanded), read as it is or
+#'   decompressed when it holds gzip, bzip2, xz or zstd data, which its first
+#'   bytes tell whatever its name; a URL (`http://`, `https://`, `ftp://`,
+#'   `file://`), opened with [url()] (through [gzcon()] when its name ends in
+#'   `.gz`); or a connection. A connection that is not open is opened in
+#'   binary mode and closed afterwards; an open one is read from where it
+#'   stands and left open.
 #' @param strict Refuse bare words, malformed quoted strings, `NaN`,
 #'   infinities and tabs in indentation (`TRUE`), or read them leniently.
 #' @param simplify Turn arrays of one primitive kind into atomic vectors
@@ -60,13 +66,14 @@ read_toon <- function(file, strict = TRUE, simplify = TRUE, allow_comments = TRU
 #' `[n]:` list of items, objects as key lines, with the given indentation and,
 #' optionally, the keys of every object sorted.
 #'
-#' @param x TOON text (one string or a character vector of lines), or a path
-#'   when `is_file` is `TRUE`.
+#' @param x TOON text (one string or a character vector of lines), or a
+#'   file (path, URL or connection, as `file` of [read_toon()]) when `is_file`
+#'   is `TRUE`.
 #' @param indent Spaces per indentation step.
 #' @param sort_keys Write the keys of every object in ascending byte order
 #'   (`TRUE`) or in document order (`FALSE`).
 #' @param allow_comments Treat `#` and `//` as comments.
-#' @param is_file Read `x` as a file path (`"~"` expanded).
+#' @param is_file Read `x` as a file, URL or connection.
 #' @return A length-one character vector of class `"toon"`.
 #' @examples
 #' format_toon("b: 1\na:\n      x: true\n", indent = 4L, sort_keys = TRUE)

@@ -12,7 +12,7 @@
 #' position (unless `ragged_rows = "error"`); rows with fewer are padded with
 #' `NA`. Every non-blank, non-comment line after the header is read as a row.
 #'
-#' @param file Path to a TOON file; `"~"` is expanded.
+#' @inheritParams from_toon
 #' @param x TOON text: one string, a character vector of lines (joined with
 #'   line feeds), or a raw vector of its bytes.
 #' @param key `NULL` to read the first tabular array of the document, or the

@@ -50,10 +50,21 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 #' matched to `fields` by name: factors as their integer codes, doubles with
 #' 17 significant digits (`inf` for infinities, `null` for `NA` and `NaN`).
 #'
-#' A writer dropped without `close()` is finished when R collects it or
-#' exits; closing twice is harmless.
+#' A plain file is written as the batches come and its count patched at
+#' `close()`. A compressed file (named `.gz`, `.bz2`, `.xz` or `.zst`) or a
+#' connection cannot be patched: the rows wait in a temporary file (beside
+#' the file, or in [tempdir()] for a connection) and `close()` writes the
+#' header with its count and then the rows. A compressed file appears under
+#' its name only once complete, and a failure leaves nothing under it.
 #'
-#' @param file Path of the file to write; `"~"` is expanded.
+#' A writer to a file dropped without `close()` is finished when R collects it
+#' or exits; one to a connection is discarded instead (writing to a
+#' connection while R collects garbage is not safe), so close it. Closing
+#' twice is harmless.
+#'
+#' @param file Where to write, as `file` of [write_toon()]: a path
+#'   (compressed by its extension) or a connection, which stays open until
+#'   `close()` and is closed then only if it was not open before.
 #' @param fields Column names for the header, written as they are.
 #' @param indent Spaces at the start of every row.
 #' @param w A writer made by `toon_stream_writer()`.

@@ -4,9 +4,12 @@
 #' `FALSE` with an `"error"` attribute saying where and why. A file that
 #' cannot be opened is reported the same way.
 #'
-#' @param x TOON text (one string or a character vector of lines), or a path
-#'   when `is_file` is `TRUE`.
-#' @param is_file Read `x` as a file path (`"~"` expanded).
+#' @param x TOON text (one string or a character vector of lines), or a
+#'   file (path, URL or connection, as `file` of [read_toon()]) when `is_file`
+#'   is `TRUE`.
+#' @param is_file Read `x` as a file, URL or connection. A file or
+#'   connection that cannot be opened, or a compressed file that is damaged,
+#'   is an answer like any other; a URL that cannot be opened is an error.
 #' @inheritParams from_toon
 #' @return `TRUE`, or `FALSE` with the attribute `"error"`: a list of `type`
 #'   (`"parse_error"`), `message`, `line` and `column` (integers, `NA` when

@@ -13,8 +13,9 @@ format_toon(
 )
 }
 \arguments{
-\item{x}{TOON text (one string or a character vector of lines), or a path
-when `is_file` is `TRUE`.}
+\item{x}{TOON text (one string or a character vector of lines), or a
+file (path, URL or connection, as `file` of [read_toon()]) when `is_file`
+is `TRUE`.}
 
 \item{indent}{Spaces per indentation step.}
 
@@ -23,7 +24,7 @@ when `is_file` is `TRUE`.}
 
 \item{allow_comments}{Treat `#` and `//` as comments.}
 
-\item{is_file}{Read `x` as a file path (`"~"` expanded).}
+\item{is_file}{Read `x` as a file, URL or connection.}
 }
 \value{
 A length-one character vector of class `"toon"`.

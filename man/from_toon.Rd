@@ -37,7 +37,13 @@ infinities and tabs in indentation (`TRUE`), or read them leniently.}
 \item{allow_duplicate_keys}{Let a repeated key replace the earlier value
 (`TRUE`, with a warning), or fail on it (`FALSE`).}
 
-\item{file}{Path of a TOON file; `"~"` is expanded.}
+\item{file}{A TOON file: a path (`"~"` expanded), read as it is or
+decompressed when it holds gzip, bzip2, xz or zstd data, which its first
+bytes tell whatever its name; a URL (`http://`, `https://`, `ftp://`,
+`file://`), opened with [url()] (through [gzcon()] when its name ends in
+`.gz`); or a connection. A connection that is not open is opened in
+binary mode and closed afterwards; an open one is read from where it
+stands and left open.}
 }
 \value{
 The R value of the document.

@@ -13,10 +13,13 @@ validate_toon(
 )
 }
 \arguments{
-\item{x}{TOON text (one string or a character vector of lines), or a path
-when `is_file` is `TRUE`.}
+\item{x}{TOON text (one string or a character vector of lines), or a
+file (path, URL or connection, as `file` of [read_toon()]) when `is_file`
+is `TRUE`.}
 
-\item{is_file}{Read `x` as a file path (`"~"` expanded).}
+\item{is_file}{Read `x` as a file, URL or connection. A file or
+connection that cannot be opened, or a compressed file that is damaged,
+is an answer like any other; a URL that cannot be opened is an error.}
 
 \item{strict}{Refuse bare words, malformed quoted strings, `NaN`,
 infinities and tabs in indentation (`TRUE`), or read them leniently.}
