@@ -245,6 +245,7 @@ std::unique_ptr<ByteSink> compressing_sink(Codec codec, std::unique_ptr<ByteSink
     case Codec::Plain: throw std::logic_error("compressing_sink: plain output has no codec");
     default: break;
   }
+  inner.reset();  // a build with no codec at all uses it nowhere else
   throw SinkError(codec_missing_message(codec), true);
 }
 

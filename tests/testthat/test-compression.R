@@ -14,6 +14,16 @@ sample_df <- function(n = 50L) {
              ok = rep(c(TRUE, FALSE, NA), length.out = n))
 }
 
+# Whether this build handles files ending in `.ext`: configure leaves out a
+# codec whose library it cannot find.
+has_codec <- function(ext) {
+  f <- tempfile(fileext = paste0(".toon.", ext))
+  on.exit(unlink(f))
+  msg <- error_text(write_toon(1L, f))
+  is.na(msg) || !grepl("support was not available when wrenfold was built", msg, fixed = TRUE)
+}
+codecs <- Filter(function(codec) has_codec(codec$ext), codecs)
+
 # The decompressed bytes of a file, through the package's own reader.
 text_of_file <- function(path) paste(toon_peek(path, n = .Machine$integer.max)$preview, collapse = "\n")
 
@@ -40,7 +50,7 @@ test_that("files compressed by R itself read, and what is written here R reads b
   df <- sample_df(20L)
   text <- text_of(to_toon(df))
   makers <- list(gz = gzfile, bz2 = bzfile, xz = xzfile)
-  for (ext in names(makers)) {
+  for (ext in intersect(names(makers), vapply(codecs, `[[`, "", "ext"))) {
     f <- withr_tempfile(paste0(".toon.", ext))
     con <- makers[[ext]](f, "wb")
     writeBin(charToRaw(text), con)
@@ -55,6 +65,7 @@ test_that("files compressed by R itself read, and what is written here R reads b
 })
 
 test_that("toon_stream_rows reads a compressed file in batches", {
+  skip_if_not(has_codec("xz"), "built without xz")
   f <- withr_tempfile(".toon.xz")
   df <- sample_df(2500L)
   write_toon_df(df, f)
@@ -69,6 +80,7 @@ test_that("toon_stream_rows reads a compressed file in batches", {
 })
 
 test_that("a misnamed file reads by its content", {
+  skip_if_not(has_codec("gz"), "built without gzip")
   df <- sample_df(5L)
   packed <- withr_tempfile(".toon.gz")
   write_toon_df(df, packed)
@@ -83,6 +95,7 @@ test_that("a misnamed file reads by its content", {
 })
 
 test_that("gzip members one after the other read as one document", {
+  skip_if_not(has_codec("gz"), "built without gzip")
   a <- withr_tempfile(".gz")
   b <- withr_tempfile(".gz")
   write_toon(list(x = 1L), a)
@@ -95,6 +108,7 @@ test_that("gzip members one after the other read as one document", {
 })
 
 test_that("a damaged or cut file is an error naming the file and codec, without raw bytes", {
+  skip_if_not(has_codec("gz"), "built without gzip")
   good <- withr_tempfile(".toon.gz")
   write_toon_df(sample_df(400L), good)
   bytes <- readBin(good, "raw", 1e6)
@@ -146,6 +160,7 @@ test_that("the stream writer to a compressed path writes what it writes to a pla
 })
 
 test_that("a failing compressed write leaves neither a file under the name nor a temporary one", {
+  skip_if_not(has_codec("gz") && has_codec("zst"), "built without gzip or zstd")
   dir <- tempfile("fail")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
@@ -170,6 +185,7 @@ test_that("a failing compressed write leaves neither a file under the name nor a
 })
 
 test_that("\"~\" is expanded for compressed paths", {
+  skip_if_not(has_codec("bz2"), "built without bzip2")
   home <- tempfile("home")
   dir.create(home)
   old <- Sys.getenv("HOME")
