@@ -34,10 +34,11 @@ check_output <- function(x, arg = deparse(substitute(x))) {
 }
 
 # What check_input() or check_output() accepted, ready for the native side:
-# `value` goes to the routine, `close` says whether release() closes it.
-prepare_io <- function(x) {
+# `value` goes to the routine, `close` says whether release() closes it. A
+# writer's path is only a path, whatever it starts with.
+prepare_io <- function(x, urls = TRUE) {
   if (inherits(x, "connection")) return(list(value = x, close = !isOpen(x)))
-  if (is.character(x) && is_url(x)) return(list(value = open_url(x), close = TRUE))
+  if (urls && is_url(x)) return(list(value = open_url(x), close = TRUE))
   list(value = x, close = FALSE)
 }
 

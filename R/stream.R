@@ -92,7 +92,7 @@ toon_stream_writer <- function(file, fields, indent = 2L) {
          call. = FALSE)
   }
   indent <- check_whole(indent, min = 0)
-  output <- prepare_io(target)
+  output <- prepare_io(target, urls = FALSE)
   # The native side opens a connection that is not open; it stays open until
   # close(), and is closed then only if it was not open before.
   handle <- tryCatch(.Call(C_stream_write_init, output$value, fields, indent), error = function(e) {

@@ -17,14 +17,26 @@ constexpr std::size_t kConnectionPiece = 4194304;
 // Bytes gathered before they are handed to R.
 constexpr std::size_t kSinkPiece = 1048576;
 
-// Calls `fn` of the package namespace on `con` and up to two more arguments.
-// Calls R: inside unwind_protect only; the result is unprotected.
-SEXP call_helper(SEXP ns, const char* fn, SEXP con, SEXP a, SEXP b) {
-  SEXP call = PROTECT(b == nullptr ? (a == nullptr ? Rf_lang2(Rf_install(fn), con) : Rf_lang3(Rf_install(fn), con, a))
-                                   : Rf_lang4(Rf_install(fn), con, a, b));
+// Calls `fn` of the package namespace on `con` and the arguments that are
+// not null. Calls R: inside unwind_protect only; the result is unprotected.
+SEXP call_helper(SEXP ns, const char* fn, SEXP con, SEXP a = nullptr, SEXP b = nullptr) {
+  SEXP call;
+  if (a == nullptr) {
+    call = PROTECT(Rf_lang2(Rf_install(fn), con));
+  } else if (b == nullptr) {
+    call = PROTECT(Rf_lang3(Rf_install(fn), con, a));
+  } else {
+    call = PROTECT(Rf_lang4(Rf_install(fn), con, a, b));
+  }
   SEXP result = Rf_eval(call, ns);
   UNPROTECT(1);
   return result;
+}
+
+// The message a helper gave instead of raising an error, or null. The
+// pointer is into R's memory: copy it before R allocates again.
+const char* failure_of(SEXP result) {
+  return TYPEOF(result) == STRSXP && Rf_xlength(result) > 0 ? R_CHAR(STRING_ELT(result, 0)) : nullptr;
 }
 
 }  // namespace
@@ -35,7 +47,7 @@ ConnectionFacts connection_facts(SEXP con) {
   ConnectionFacts facts{std::string(), false, false, R_NilValue};
   unwind_protect([&] {
     SEXP ns = R_FindNamespace(Rf_mkString("wrenfold"));
-    SEXP info = PROTECT(call_helper(ns, "connection_info", con, nullptr, nullptr));
+    SEXP info = PROTECT(call_helper(ns, "connection_info", con));
     // list(name = <string>, open = <flag>, binary = <flag>), made by the
     // package's own code.
     facts.name.assign(R_CHAR(STRING_ELT(VECTOR_ELT(info, 0), 0)));
@@ -50,9 +62,9 @@ ConnectionFacts connection_facts(SEXP con) {
 std::string open_connection(const ConnectionFacts& facts, SEXP con, const char* mode) {
   const char* failure = unwind_protect([&]() -> const char* {
     SEXP how = PROTECT(Rf_mkString(mode));
-    SEXP result = call_helper(facts.ns, "connection_open", con, how, nullptr);
+    SEXP result = call_helper(facts.ns, "connection_open", con, how);
     UNPROTECT(1);
-    return TYPEOF(result) == STRSXP ? R_CHAR(STRING_ELT(result, 0)) : nullptr;
+    return failure_of(result);
   });
   // NOPROTECT: the message is copied before anything else allocates.
   return failure != nullptr ? std::string(failure) : std::string();
@@ -121,8 +133,8 @@ void ConnectionSink::write(const char* data, std::size_t size) {
 void ConnectionSink::flush() {
   if (!pending_.empty()) send(pending_.size());
   const char* failure = unwind_protect([&]() -> const char* {
-    SEXP result = call_helper(facts_.ns, "connection_flush", con_, nullptr, nullptr);
-    return TYPEOF(result) == STRSXP ? R_CHAR(STRING_ELT(result, 0)) : nullptr;
+    SEXP result = call_helper(facts_.ns, "connection_flush", con_);
+    return failure_of(result);
   });
   // NOPROTECT: the message is copied before anything else allocates.
   if (failure != nullptr) throw SinkError("cannot write to connection '" + name() + "': " + failure, false);
@@ -137,7 +149,7 @@ void ConnectionSink::send(std::size_t n) {
     std::memcpy(RAW(bytes), pending_.data(), n);
     SEXP result = call_helper(facts_.ns, "connection_write", con_, bytes, Rf_ScalarLogical(facts_.binary ? TRUE : FALSE));
     UNPROTECT(1);
-    return TYPEOF(result) == STRSXP ? R_CHAR(STRING_ELT(result, 0)) : nullptr;
+    return failure_of(result);
   });
   // NOPROTECT: the message is copied before anything else allocates.
   if (failure != nullptr) throw SinkError("cannot write to connection '" + name() + "': " + failure, false);
