@@ -161,8 +161,14 @@ as.character.toon <- function(x, ...) {
 #' file holds TOON 4.0 text, without a final newline.
 #'
 #' @inheritParams to_toon
-#' @param file Path of the file to write; `"~"` is expanded. An existing
-#'   file is replaced.
+#' @param file Where to write: a path (`"~"` expanded), compressed when its
+#'   name ends in `.gz`, `.bz2`, `.xz` or `.zst` (gzip, bzip2, xz or zstd at
+#'   their tools' default levels), or a connection. An existing file is
+#'   replaced; a compressed file is written under a temporary name beside it
+#'   and renamed into place once complete, so that a failure never leaves a
+#'   partial file under its name. A connection that is not open is opened in
+#'   binary mode and closed afterwards; one that is open is left open, and
+#'   written as text when it was opened in text mode (as [stdout()] is).
 #' @return `x`, invisibly.
 #' @seealso [read_toon()] to read it back; [write_toon_df()] for data frames.
 #' @examples
@@ -173,12 +179,19 @@ as.character.toon <- function(x, ...) {
 #' @export
 write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE,
                        format = getOption("wrenfold.format", "native"), delimiter = ",") {
-  path <- check_output_path(file, "file")
+  target <- check_output(file, "file")
+  check_flag(pretty)
+  indent <- check_whole(indent, min = 0)
+  check_flag(strict)
   format <- check_write_format(format, from_option = missing(format))
-  # Encode first: an encoding error leaves an existing file as it was.
-  text <- to_toon(x, pretty = pretty, indent = indent, strict = strict, format = format,
-                  delimiter = delimiter)
-  write_file_bytes(charToRaw(as.character(text)), path)
+  check_delimiter(delimiter)
+  if (format == "standard" && indent < 1L) {
+    abort_argument('`indent` must be at least 1 for format "standard", not 0')
+  }
+  output <- prepare_io(target, urls = FALSE)
+  on.exit(release(output), add = TRUE)
+  options <- list(pretty = pretty, indent = indent, strict = strict, format = format, delimiter = delimiter)
+  .Call(C_write_toon, x, output$value, options)
   invisible(x)
 }
 
@@ -203,10 +216,12 @@ write_toon_df <- function(df, file, pretty = TRUE, indent = 2L, strict = TRUE) {
   if (!is.data.frame(df)) {
     abort_argument(sprintf("`df` must be a data frame, not %s", describe(df)))
   }
-  path <- check_output_path(file, "file")
+  target <- check_output(file, "file")
   check_flag(pretty)
   indent <- check_whole(indent, min = 0)
   check_flag(strict)
-  .Call(C_write_toon_df, df, path, TRUE, pretty, indent, strict)
+  output <- prepare_io(target, urls = FALSE)
+  on.exit(release(output), add = TRUE)
+  .Call(C_write_toon_df, df, output$value, TRUE, pretty, indent, strict)
   invisible(df)
 }

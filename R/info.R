@@ -5,7 +5,7 @@
 #' `toon_peek()` reads only the first lines, without parsing, and guesses the
 #' document's shape from its first meaningful line.
 #'
-#' @param file Path of a TOON file; `"~"` is expanded.
+#' @inheritParams from_toon
 #' @param allow_comments Treat `#` and `//` as comments.
 #' @param n The largest number of lines to return in `preview`.
 #' @param format The layout of the file: `"auto"`, `"native"` or
@@ -18,22 +18,26 @@
 #'   `first_keys` (up to five top-level keys) and `preview` (the lines read).
 #' @examples
 #' path <- tempfile(fileext = ".toon")
-#' writeLines(c("name: x", "id: 1", "  inner: 2", "tags[2]: a,b"), path)
+#' writeLines(c("name: x", "id: 1", "meta:", "  inner: 2", "tags[2]: a,b"), path)
 #' toon_peek(path)
 #' toon_info(path)
 #' @export
 toon_info <- function(file, allow_comments = TRUE, format = c("auto", "native", "standard")) {
-  file <- check_input_file(file)
+  file <- check_input(file)
   options <- list(allow_comments = check_flag(allow_comments),
                   format = check_choice(format, c("auto", "native", "standard"), "format"))
-  .Call(C_info_value, file, options)
+  input <- prepare_io(file)
+  on.exit(release(input), add = TRUE)
+  .Call(C_info_value, input$value, options)
 }
 
 #' @rdname toon_info
 #' @export
 toon_peek <- function(file, n = 10L, format = c("auto", "native", "standard")) {
-  file <- check_input_file(file)
+  file <- check_input(file)
   options <- list(n = check_whole(n, min = 0),
                   format = check_choice(format, c("auto", "native", "standard"), "format"))
-  .Call(C_peek_value, file, options)
+  input <- prepare_io(file)
+  on.exit(release(input), add = TRUE)
+  .Call(C_peek_value, input$value, options)
 }

@@ -23,7 +23,13 @@
 #' @param x TOON text: one string, a character vector of lines (joined with
 #'   line feeds, as [readLines()] gives them), or a raw vector (its exact
 #'   bytes).
-#' @param file Path of a TOON file; `"~"` is expanded.
+#' @param file A TOON file: a path (`"~"` expanded), read as it is or
+#'   decompressed when it holds gzip, bzip2, xz or zstd data, which its first
+#'   bytes tell whatever its name; a URL (`http://`, `https://`, `ftp://`,
+#'   `file://`), opened with [url()] (through [gzcon()] when its name ends in
+#'   `.gz`); or a connection. A connection that is not open is opened in
+#'   binary mode and closed afterwards; an open one is read from where it
+#'   stands and left open.
 #' @param strict Refuse bare words, malformed quoted strings, `NaN`,
 #'   infinities and tabs in indentation (`TRUE`), or read them leniently.
 #' @param simplify Turn arrays of one primitive kind into atomic vectors
@@ -59,9 +65,11 @@ from_toon <- function(x, strict = TRUE, simplify = TRUE, allow_comments = TRUE,
 read_toon <- function(file, strict = TRUE, simplify = TRUE, allow_comments = TRUE,
                       allow_duplicate_keys = TRUE, indent = 2L,
                       format = c("auto", "native", "standard")) {
-  file <- check_input_file(file)
+  file <- check_input(file)
   options <- read_options(strict, simplify, allow_comments, allow_duplicate_keys, indent, format)
-  .Call(C_read_value, file, TRUE, options)
+  input <- prepare_io(file)
+  on.exit(release(input), add = TRUE)
+  .Call(C_read_value, input$value, TRUE, options)
 }
 
 # The options record of the general readers.
@@ -85,15 +93,16 @@ read_options <- function(strict, simplify, allow_comments, allow_duplicate_keys,
 #' keys of every object sorted. The input is read with `format` (by default
 #' `"auto"`, so a file converts in one call either way).
 #'
-#' @param x TOON text (one string or a character vector of lines), or a path
-#'   when `is_file` is `TRUE`.
+#' @param x TOON text (one string or a character vector of lines), or a
+#'   file (path, URL or connection, as `file` of [read_toon()]) when `is_file`
+#'   is `TRUE`.
 #' @param to The layout to write: `"native"` or `"standard"` (TOON 4.0).
 #' @param indent Spaces per indentation step of the output.
 #' @param sort_keys Write the keys of every object in ascending byte order
 #'   (`TRUE`) or in document order (`FALSE`).
 #' @param allow_comments Treat `#` and `//` as comments when reading the
 #'   native layout.
-#' @param is_file Read `x` as a file path (`"~"` expanded).
+#' @param is_file Read `x` as a file, URL or connection.
 #' @param delimiter The delimiter of TOON 4.0 output: `","`, `"\t"` or `"|"`.
 #' @param format The layout of the input: `"auto"`, `"native"` or
 #'   `"standard"`.
@@ -107,7 +116,7 @@ format_toon <- function(x, to = c("native", "standard"), indent = 2L, sort_keys 
                         allow_comments = TRUE, is_file = FALSE, delimiter = ",",
                         format = c("auto", "native", "standard")) {
   check_flag(is_file)
-  x <- if (is_file) check_input_file(x) else check_text(x)
+  x <- if (is_file) check_input(x) else check_text(x)
   to <- check_choice(to, c("native", "standard"), "to")
   indent <- check_whole(indent, min = if (to == "standard") 1 else 0)
   check_flag(sort_keys)
@@ -115,6 +124,8 @@ format_toon <- function(x, to = c("native", "standard"), indent = 2L, sort_keys 
   check_delimiter(delimiter)
   options <- list(to = to, indent = indent, sort_keys = sort_keys, allow_comments = allow_comments,
                   delimiter = delimiter, format = check_choice(format, c("auto", "native", "standard"), "format"))
-  out <- .Call(C_format_value, x, is_file, options)
+  input <- if (is_file) prepare_io(x) else list(value = x, close = FALSE)
+  on.exit(release(input), add = TRUE)
+  out <- .Call(C_format_value, input$value, is_file, options)
   structure(out, class = "toon")
 }

@@ -12,7 +12,7 @@
 #' position (unless `ragged_rows = "error"`); rows with fewer are padded with
 #' `NA`. Every non-blank, non-comment line after the header is read as a row.
 #'
-#' @param file Path to a TOON file; `"~"` is expanded.
+#' @inheritParams from_toon
 #' @param x TOON text: one string, a character vector of lines (joined with
 #'   line feeds), or a raw vector of its bytes.
 #' @param key `NULL` to read the first tabular array of the document, or the
@@ -48,10 +48,12 @@ read_toon_df <- function(file, key = NULL, col_types = NULL,
                          ragged_rows = c("expand_warn", "error"), n_mismatch = c("warn", "error"),
                          max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
                          allow_duplicate_keys = TRUE, warn = TRUE) {
-  path <- check_input_file(file)
+  file <- check_input(file)
   a <- table_read_args(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                        allow_comments, allow_duplicate_keys, warn)
-  .Call(C_read_toon_df, path, a$key, a$strict, a$allow_comments, a$allow_duplicate_keys,
+  input <- prepare_io(file)
+  on.exit(release(input), add = TRUE)
+  .Call(C_read_toon_df, input$value, a$key, a$strict, a$allow_comments, a$allow_duplicate_keys,
         a$warn, a$col_types, a$ragged_rows, a$n_mismatch, a$max_extra_cols)
 }
 

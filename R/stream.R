@@ -28,12 +28,14 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
                              ragged_rows = c("expand_warn", "error"), n_mismatch = c("warn", "error"),
                              max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
                              allow_duplicate_keys = TRUE, warn = TRUE) {
-  path <- check_input_file(file)
+  file <- check_input(file)
   check_function(callback)
   batch_size <- check_whole(batch_size, min = 0)
   a <- table_read_args(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                        allow_comments, allow_duplicate_keys, warn)
-  .Call(C_stream_rows, path, a$key, callback, batch_size, a$strict, a$allow_comments,
+  input <- prepare_io(file)
+  on.exit(release(input), add = TRUE)
+  .Call(C_stream_rows, input$value, a$key, callback, batch_size, a$strict, a$allow_comments,
         a$allow_duplicate_keys, a$warn, a$col_types, a$ragged_rows, a$n_mismatch, a$max_extra_cols)
   invisible(NULL)
 }
@@ -48,10 +50,21 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 #' matched to `fields` by name: factors as their integer codes, doubles with
 #' 17 significant digits (`inf` for infinities, `null` for `NA` and `NaN`).
 #'
-#' A writer dropped without `close()` is finished when R collects it or
-#' exits; closing twice is harmless.
+#' A plain file is written as the batches come and its count patched at
+#' `close()`. A compressed file (named `.gz`, `.bz2`, `.xz` or `.zst`) or a
+#' connection cannot be patched: the rows wait in a temporary file (beside
+#' the file, or in [tempdir()] for a connection) and `close()` writes the
+#' header with its count and then the rows. A compressed file appears under
+#' its name only once complete, and a failure leaves nothing under it.
 #'
-#' @param file Path of the file to write; `"~"` is expanded.
+#' A writer to a file dropped without `close()` is finished when R collects it
+#' or exits; one to a connection is discarded instead (writing to a
+#' connection while R collects garbage is not safe), so close it. Closing
+#' twice is harmless.
+#'
+#' @param file Where to write, as `file` of [write_toon()]: a path
+#'   (compressed by its extension) or a connection, which stays open until
+#'   `close()` and is closed then only if it was not open before.
 #' @param fields Column names for the header, written as they are.
 #' @param indent Spaces at the start of every row.
 #' @param w A writer made by `toon_stream_writer()`.
@@ -73,16 +86,23 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 #' unlink(f)
 #' @export
 toon_stream_writer <- function(file, fields, indent = 2L) {
-  path <- check_output_path(file)
+  target <- check_output(file)
   if (!is.character(fields) || anyNA(fields)) {
     abort_argument(sprintf("`fields` must be a character vector without NA, not %s", describe(fields)))
   }
   indent <- check_whole(indent, min = 0)
-  handle <- .Call(C_stream_write_init, path, fields, indent)
+  output <- prepare_io(target, urls = FALSE)
+  # The native side opens a connection that is not open; it stays open until
+  # close(), and is closed then only if it was not open before.
+  handle <- tryCatch(.Call(C_stream_write_init, output$value, fields, indent), error = function(e) {
+    release(output)
+    stop(e)
+  })
   # An environment, so that close() is seen by every copy of the writer.
   w <- new.env(parent = emptyenv())
   w$handle <- handle
-  w$path <- path
+  w$path <- if (inherits(target, "connection")) summary(target)$description else target
+  w$output <- output
   w$open <- TRUE
   class(w) <- "toon_stream_writer"
   w
@@ -103,8 +123,13 @@ toon_stream_write <- function(w, df) {
 #' @export
 close.toon_stream_writer <- function(con, ...) {
   check_writer(con, "con")
-  # The native side releases the writer even when closing fails.
-  on.exit(con$open <- FALSE)
+  # The native side releases the writer even when closing fails; the
+  # connection it wrote to is closed after it, if this writer opened it.
+  was_open <- isTRUE(con$open)
+  on.exit({
+    con$open <- FALSE
+    if (was_open) release(con$output)
+  })
   .Call(C_stream_write_close, con$handle)
   invisible(NULL)
 }

@@ -49,44 +49,6 @@ check_output_path <- function(x, arg = deparse(substitute(x))) {
   path.expand(x)
 }
 
-# A file to read: must exist and not be a directory.
-check_input_file <- function(x, arg = deparse(substitute(x))) {
-  check_string(x, arg)
-  path <- path.expand(x)
-  if (!file.exists(path)) {
-    abort_argument(sprintf("`%s` does not exist: %s", arg, x))
-  }
-  if (dir.exists(path)) {
-    abort_argument(sprintf("`%s` is a directory, not a file: %s", arg, x))
-  }
-  path
-}
-
-# Writes raw bytes to `path`, turning R's warnings about failed writes into
-# errors: a full disk must not pass for success.
-write_file_bytes <- function(bytes, path) {
-  warned <- FALSE
-  note <- function(w) {
-    warned <<- TRUE
-    invokeRestart("muffleWarning")
-  }
-  # Warnings are muffled, not caught: leaving file() at its warning would skip
-  # the clean-up of the connection it failed to open.
-  con <- tryCatch(withCallingHandlers(file(path, open = "wb", raw = TRUE), warning = note),
-                  error = function(e) NULL)
-  if (is.null(con)) abort_error(sprintf("Cannot open file for writing: %s", path))
-  warned <- FALSE
-  wrote <- tryCatch({
-    withCallingHandlers(writeBin(bytes, con), warning = note)
-    TRUE
-  }, error = function(e) FALSE)
-  closed <- tryCatch({
-    withCallingHandlers(close(con), warning = note)
-    TRUE
-  }, error = function(e) FALSE)
-  if (!wrote || !closed || warned) abort_error(sprintf("write failed: %s", path))
-  invisible(NULL)
-}
 
 # TOON text as one string: a single string as it is, a character vector of
 # lines joined with line feeds; with `raw_ok`, a raw vector passes whole.

@@ -4,9 +4,12 @@
 #' `FALSE` with an `"error"` attribute saying where and why. A file that
 #' cannot be opened is reported the same way.
 #'
-#' @param x TOON text (one string or a character vector of lines), or a path
-#'   when `is_file` is `TRUE`.
-#' @param is_file Read `x` as a file path (`"~"` expanded).
+#' @param x TOON text (one string or a character vector of lines), or a
+#'   file (path, URL or connection, as `file` of [read_toon()]) when `is_file`
+#'   is `TRUE`.
+#' @param is_file Read `x` as a file, URL or connection. A file or
+#'   connection that cannot be opened, or a compressed file that is damaged,
+#'   is an answer like any other; a URL that cannot be opened is an error.
 #' The document is read as [from_toon()] reads it: with `format = "auto"`
 #' a valid TOON 4.0 document is checked by TOON 4.0's rules, other text by
 #' the native ones; `format = "standard"` checks every rule of TOON 4.0,
@@ -24,13 +27,10 @@ validate_toon <- function(x, is_file = FALSE, strict = TRUE, allow_comments = TR
                           allow_duplicate_keys = TRUE, indent = 2L,
                           format = c("auto", "native", "standard")) {
   check_flag(is_file)
-  if (is_file) {
-    # A missing file is part of the answer, so only "~" is expanded here.
-    check_string(x)
-    x <- path.expand(x)
-  } else {
-    x <- check_text(x)
-  }
+  # A missing file is part of the answer, so a path is only "~"-expanded.
+  x <- if (is_file) check_input(x, must_exist = FALSE) else check_text(x)
   options <- read_options(strict, TRUE, allow_comments, allow_duplicate_keys, indent, format)
-  .Call(C_validate_value, x, is_file, options)
+  input <- if (is_file) prepare_io(x) else list(value = x, close = FALSE)
+  on.exit(release(input), add = TRUE)
+  .Call(C_validate_value, input$value, is_file, options)
 }

@@ -11,7 +11,7 @@ if [ -n "$hits" ]; then
   echo "$hits"
   exit 1
 fi
-stray=$(find . -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) | head -5)
+stray=$(find . -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) ! -name wrenfold.cpp | head -5)
 if [ -n "$stray" ]; then
   echo "sources directly in src/ (put them in a subsystem folder): $stray"
   exit 1

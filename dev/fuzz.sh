@@ -10,7 +10,7 @@ build="$root/fuzz/build"
 CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${JOBS:-2}" >/dev/null
 mkdir -p "$root/fuzz/findings"
-for harness in reader parser quoted tabular rows standard; do
+for harness in reader parser quoted tabular rows standard source; do
   work="$root/fuzz/corpus-work/$harness"
   mkdir -p "$work"
   echo "fuzz_$harness: ${seconds}s"

@@ -1,15 +1,18 @@
 // The line reader over arbitrary bytes and buffer sizes: file mode, whatever
-// its buffer size, must hand out exactly the lines of memory mode.
+// its buffer size, must hand out exactly the lines of memory mode. The file
+// is read plain (decompression has a harness of its own).
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/buffered_reader.h"
+#include "core/byte_source.h"
 
 using wrenfold::BufferedReader;
 
@@ -45,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (length > 0 && std::fwrite(bytes, 1, length, out) != length) std::abort();
   std::fclose(out);
 
-  BufferedReader file(path, buffer_size);
-  if (file.failed()) std::abort();
+  BufferedReader file(std::make_unique<wrenfold::FileSource>(path), buffer_size);
   if (lines_of(file) != expected) std::abort();
   return 0;
 }

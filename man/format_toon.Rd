@@ -16,8 +16,9 @@ format_toon(
 )
 }
 \arguments{
-\item{x}{TOON text (one string or a character vector of lines), or a path
-when \code{is_file} is \code{TRUE}.}
+\item{x}{TOON text (one string or a character vector of lines), or a
+file (path, URL or connection, as \code{file} of \code{\link[=read_toon]{read_toon()}}) when \code{is_file}
+is \code{TRUE}.}
 
 \item{to}{The layout to write: \code{"native"} or \code{"standard"} (TOON 4.0).}
 
@@ -29,7 +30,7 @@ when \code{is_file} is \code{TRUE}.}
 \item{allow_comments}{Treat \verb{#} and \verb{//} as comments when reading the
 native layout.}
 
-\item{is_file}{Read \code{x} as a file path (\code{"~"} expanded).}
+\item{is_file}{Read \code{x} as a file, URL or connection.}
 
 \item{delimiter}{The delimiter of TOON 4.0 output: \code{","}, \code{"\\t"} or \code{"|"}.}
 

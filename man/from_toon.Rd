@@ -47,7 +47,13 @@ mode always refuses repeated keys.}
 
 \item{format}{\code{"auto"}, \code{"native"} or \code{"standard"} (TOON 4.0).}
 
-\item{file}{Path of a TOON file; \code{"~"} is expanded.}
+\item{file}{A TOON file: a path (\code{"~"} expanded), read as it is or
+decompressed when it holds gzip, bzip2, xz or zstd data, which its first
+bytes tell whatever its name; a URL (\verb{http://}, \verb{https://}, \verb{ftp://},
+\verb{file://}), opened with \code{\link[=url]{url()}} (through \code{\link[=gzcon]{gzcon()}} when its name ends in
+\code{.gz}); or a connection. A connection that is not open is opened in
+binary mode and closed afterwards; an open one is read from where it
+stands and left open.}
 }
 \value{
 The R value of the document.

@@ -32,7 +32,13 @@ from_toon_df(
 )
 }
 \arguments{
-\item{file}{Path to a TOON file; \code{"~"} is expanded.}
+\item{file}{A TOON file: a path (\code{"~"} expanded), read as it is or
+decompressed when it holds gzip, bzip2, xz or zstd data, which its first
+bytes tell whatever its name; a URL (\verb{http://}, \verb{https://}, \verb{ftp://},
+\verb{file://}), opened with \code{\link[=url]{url()}} (through \code{\link[=gzcon]{gzcon()}} when its name ends in
+\code{.gz}); or a connection. A connection that is not open is opened in
+binary mode and closed afterwards; an open one is read from where it
+stands and left open.}
 
 \item{key}{\code{NULL} to read the first tabular array of the document, or the
 key under which the array stands (\verb{key:} followed by the array).}

@@ -14,7 +14,13 @@ toon_info(
 toon_peek(file, n = 10L, format = c("auto", "native", "standard"))
 }
 \arguments{
-\item{file}{Path of a TOON file; \code{"~"} is expanded.}
+\item{file}{A TOON file: a path (\code{"~"} expanded), read as it is or
+decompressed when it holds gzip, bzip2, xz or zstd data, which its first
+bytes tell whatever its name; a URL (\verb{http://}, \verb{https://}, \verb{ftp://},
+\verb{file://}), opened with \code{\link[=url]{url()}} (through \code{\link[=gzcon]{gzcon()}} when its name ends in
+\code{.gz}); or a connection. A connection that is not open is opened in
+binary mode and closed afterwards; an open one is read from where it
+stands and left open.}
 
 \item{allow_comments}{Treat \verb{#} and \verb{//} as comments.}
 
@@ -39,7 +45,7 @@ document's shape from its first meaningful line.
 }
 \examples{
 path <- tempfile(fileext = ".toon")
-writeLines(c("name: x", "id: 1", "  inner: 2", "tags[2]: a,b"), path)
+writeLines(c("name: x", "id: 1", "meta:", "  inner: 2", "tags[2]: a,b"), path)
 toon_peek(path)
 toon_info(path)
 }

@@ -20,7 +20,13 @@ toon_stream_rows(
 )
 }
 \arguments{
-\item{file}{Path to a TOON file; \code{"~"} is expanded.}
+\item{file}{A TOON file: a path (\code{"~"} expanded), read as it is or
+decompressed when it holds gzip, bzip2, xz or zstd data, which its first
+bytes tell whatever its name; a URL (\verb{http://}, \verb{https://}, \verb{ftp://},
+\verb{file://}), opened with \code{\link[=url]{url()}} (through \code{\link[=gzcon]{gzcon()}} when its name ends in
+\code{.gz}); or a connection. A connection that is not open is opened in
+binary mode and closed afterwards; an open one is read from where it
+stands and left open.}
 
 \item{callback}{A function called with one argument, the batch; its
 value is ignored. An error in it stops the stream with the error

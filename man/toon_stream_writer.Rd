@@ -16,7 +16,9 @@ toon_stream_write(w, df)
 \method{print}{toon_stream_writer}(x, ...)
 }
 \arguments{
-\item{file}{Path of the file to write; \code{"~"} is expanded.}
+\item{file}{Where to write, as \code{file} of \code{\link[=write_toon]{write_toon()}}: a path
+(compressed by its extension) or a connection, which stays open until
+\code{close()} and is closed then only if it was not open before.}
 
 \item{fields}{Column names for the header, written as they are.}
 
@@ -45,8 +47,17 @@ matched to \code{fields} by name: factors as their integer codes, doubles with
 17 significant digits (\code{inf} for infinities, \code{null} for \code{NA} and \code{NaN}).
 }
 \details{
-A writer dropped without \code{close()} is finished when R collects it or
-exits; closing twice is harmless.
+A plain file is written as the batches come and its count patched at
+\code{close()}. A compressed file (named \code{.gz}, \code{.bz2}, \code{.xz} or \code{.zst}) or a
+connection cannot be patched: the rows wait in a temporary file (beside
+the file, or in \code{\link[=tempdir]{tempdir()}} for a connection) and \code{close()} writes the
+header with its count and then the rows. A compressed file appears under
+its name only once complete, and a failure leaves nothing under it.
+
+A writer to a file dropped without \code{close()} is finished when R collects it
+or exits; one to a connection is discarded instead (writing to a
+connection while R collects garbage is not safe), so close it. Closing
+twice is harmless.
 }
 \examples{
 f <- tempfile(fileext = ".toon")

@@ -15,10 +15,13 @@ validate_toon(
 )
 }
 \arguments{
-\item{x}{TOON text (one string or a character vector of lines), or a path
-when \code{is_file} is \code{TRUE}.}
+\item{x}{TOON text (one string or a character vector of lines), or a
+file (path, URL or connection, as \code{file} of \code{\link[=read_toon]{read_toon()}}) when \code{is_file}
+is \code{TRUE}.}
 
-\item{is_file}{Read \code{x} as a file path (\code{"~"} expanded).
+\item{is_file}{Read \code{x} as a file, URL or connection. A file or
+connection that cannot be opened, or a compressed file that is damaged,
+is an answer like any other; a URL that cannot be opened is an error.
 The document is read as \code{\link[=from_toon]{from_toon()}} reads it: with \code{format = "auto"}
 a valid TOON 4.0 document is checked by TOON 4.0's rules, other text by
 the native ones; \code{format = "standard"} checks every rule of TOON 4.0,

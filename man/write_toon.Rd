@@ -17,8 +17,14 @@ write_toon(
 \arguments{
 \item{x}{An R value.}
 
-\item{file}{Path of the file to write; \code{"~"} is expanded. An existing
-file is replaced.}
+\item{file}{Where to write: a path (\code{"~"} expanded), compressed when its
+name ends in \code{.gz}, \code{.bz2}, \code{.xz} or \code{.zst} (gzip, bzip2, xz or zstd at
+their tools' default levels), or a connection. An existing file is
+replaced; a compressed file is written under a temporary name beside it
+and renamed into place once complete, so that a failure never leaves a
+partial file under its name. A connection that is not open is opened in
+binary mode and closed afterwards; one that is open is left open, and
+written as text when it was opened in text mode (as \code{\link[=stdout]{stdout()}} is).}
 
 \item{pretty}{Write line breaks and indentation (\code{TRUE}) or the compact
 form with neither (\code{FALSE}).}

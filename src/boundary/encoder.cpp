@@ -358,24 +358,23 @@ void Encoder::check_dataframe(SEXP df) {
   }
 }
 
-bool Encoder::write_dataframe(SEXP df, std::FILE* out) {
+void Encoder::write_dataframe(SEXP df, ByteSink& out) {
   if (TYPEOF(df) != VECSXP) throw std::invalid_argument("data frame must be a list");
   buffer.clear();
   path_.clear();
-  sink_ = out;
-  sink_ok_ = true;
+  sink_ = &out;
   struct Detach {
-    std::FILE*& sink;
+    ByteSink*& sink;
     ~Detach() { sink = nullptr; }
   } detach{sink_};
   FrameColumns frame(df);
   write_frame(frame, 0);
   flush_to_sink();
-  return sink_ok_;
 }
 
 void Encoder::flush_to_sink() {
-  if (sink_ok_ && !buffer.write_to(sink_)) sink_ok_ = false;
+  std::string_view text = buffer.view();
+  sink_->write(text.data(), text.size());
   buffer.clear();
 }
 

@@ -8,12 +8,12 @@
 // thrown as EncodeError, saying which value failed.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "boundary/r.h"
+#include "core/byte_sink.h"
 #include "encoder/write_buffer.h"
 
 namespace wrenfold {
@@ -42,8 +42,9 @@ class Encoder {
   // writing: the first non-finite double in strict mode, in row order.
   void check_dataframe(SEXP df);
   // `df` as a tabular array written to `out` a piece at a time through the
-  // buffer, which then never outgrows one piece. False when a write failed.
-  bool write_dataframe(SEXP df, std::FILE* out);
+  // buffer, which then never outgrows one piece. Throws SinkError when a
+  // write fails; `out` is not finished.
+  void write_dataframe(SEXP df, ByteSink& out);
 
  private:
   // One step of the way from the top-level value to the one being written:
@@ -109,8 +110,7 @@ class Encoder {
   EncodeOptions options;
   WriteBuffer buffer;
   std::vector<PathStep> path_;
-  std::FILE* sink_ = nullptr;
-  bool sink_ok_ = true;
+  ByteSink* sink_ = nullptr;
 };
 
 }  // namespace wrenfold

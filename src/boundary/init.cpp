@@ -1,6 +1,6 @@
-// The module's entry point, called by R once when it loads the library: it
-// registers the routines and forbids lookup of anything else, so R code must
-// call them through their registered symbols.
+// The routine table: registered when R loads the library, with lookup of
+// anything else forbidden, so that R code must call the routines through
+// their registered symbols.
 
 #include "boundary/r.h"
 #include "boundary/routines.h"
@@ -19,6 +19,7 @@ const R_CallMethodDef kRoutines[] = {
     {"C_read_toon", routine(&C_read_toon), 5},
     {"C_to_toon", routine(&C_to_toon), 4},
     {"C_to_toon_standard", routine(&C_to_toon_standard), 3},
+    {"C_write_toon", routine(&C_write_toon), 3},
     {"C_validate_toon", routine(&C_validate_toon), 5},
     {"C_read_toon_df", routine(&C_read_toon_df), 10},
     {"C_write_toon_df", routine(&C_write_toon_df), 6},
@@ -52,4 +53,5 @@ void register_routines(DllInfo* dll) {
 
 }  // namespace wrenfold
 
-extern "C" void R_init_wrenfold(DllInfo* dll) { wrenfold::register_routines(dll); }
+// Called by R_init_wrenfold (src/wrenfold.cpp) with R's DllInfo.
+extern "C" void wrenfold_register(void* dll) { wrenfold::register_routines(static_cast<DllInfo*>(dll)); }

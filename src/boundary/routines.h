@@ -15,6 +15,7 @@ SEXP C_read_toon(SEXP path, SEXP strict, SEXP simplify, SEXP allow_comments,
                  SEXP allow_duplicate_keys);
 SEXP C_to_toon(SEXP x, SEXP pretty, SEXP indent, SEXP strict);
 SEXP C_to_toon_standard(SEXP x, SEXP indent, SEXP delimiter);
+SEXP C_write_toon(SEXP x, SEXP file, SEXP options);
 SEXP C_validate_toon(SEXP input, SEXP is_file, SEXP strict, SEXP allow_comments,
                      SEXP allow_duplicate_keys);
 SEXP C_read_toon_df(SEXP path, SEXP key, SEXP strict, SEXP allow_comments, SEXP allow_duplicate_keys,

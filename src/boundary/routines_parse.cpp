@@ -4,6 +4,7 @@
 
 #include "boundary/args.h"
 #include "boundary/frame.h"
+#include "boundary/io_args.h"
 #include "boundary/node_to_sexp.h"
 #include "boundary/preserved.h"
 #include "boundary/routines.h"
@@ -45,9 +46,10 @@ extern "C" SEXP C_read_toon(SEXP path, SEXP strict, SEXP simplify, SEXP allow_co
   static const ErrorStyle style{"Error reading TOON file: ", true};
   return run_routine(style, [&] {
     ParseOptions options = read_options(strict, simplify, allow_comments, allow_duplicate_keys);
-    std::string file = string_arg(path, "path");
+    std::unique_ptr<BufferedReader> reader = input_reader(path, "path");
     Parser parser(options);
-    std::shared_ptr<Node> root = parser.parse_file(file);
+    std::shared_ptr<Node> root = parser.parse_reader(*reader);
+    reader.reset();  // the input is closed before R values are made
     raise_warnings(parser.warnings, R_NilValue);
     return node_to_sexp(root, options.simplify);
   });
@@ -64,10 +66,15 @@ extern "C" SEXP C_format_toon(SEXP input, SEXP is_file, SEXP indent, SEXP sort_k
     encode.indent = int_arg(indent);
     encode.sort_keys = flag_arg(sort_keys);
     bool from_file = flag_arg(is_file);
-    std::string source = string_arg(input, "input");
 
     Parser parser(options);
-    std::shared_ptr<Node> root = from_file ? parser.parse_file(source) : parser.parse_string(source);
+    std::shared_ptr<Node> root;
+    if (from_file) {
+      std::unique_ptr<BufferedReader> reader = input_reader(input, "input");
+      root = parser.parse_reader(*reader);
+    } else {
+      root = parser.parse_string(string_arg(input, "input"));
+    }
     // Reformatting raises none of the parser's warnings.
     Preserved value(node_to_sexp(root, false));
     root.reset();

@@ -13,7 +13,9 @@
 #include <string>
 
 #include "boundary/args.h"
+#include "boundary/connection.h"
 #include "boundary/frame.h"
+#include "boundary/io_args.h"
 #include "boundary/routines.h"
 #include "boundary/stream_rows_r.h"
 #include "boundary/stream_writer_r.h"
@@ -42,6 +44,8 @@ void stream_writer_finalizer(SEXP handle) {
   auto* writer = static_cast<StreamWriter*>(R_ExternalPtrAddr(handle));
   if (writer == nullptr) return;
   R_ClearExternalPtr(handle);
+  // Writing to a connection from a finalizer would run R code at any moment.
+  if (is_connection(R_ExternalPtrProtected(handle))) writer->discard();
   delete writer;
 }
 
@@ -69,7 +73,7 @@ extern "C" SEXP C_stream_rows(SEXP path, SEXP key, SEXP callback, SEXP batch_siz
     options.batch_size = static_cast<std::uint64_t>(batch);
     fill_table_options(options, TableArgs{key, strict, allow_comments, collect_warnings,
                                           col_types, ragged_rows, n_mismatch, max_extra_cols});
-    RowStreamer streamer(string_arg(path, "path"), options);
+    RowStreamer streamer(input_source(path, "path"), options);
     stream_rows(streamer, callback);
     raise_warnings(streamer.table.warnings, R_NilValue);
     return R_NilValue;
@@ -79,19 +83,19 @@ extern "C" SEXP C_stream_rows(SEXP path, SEXP key, SEXP callback, SEXP batch_siz
 extern "C" SEXP C_stream_write_init(SEXP path, SEXP fields, SEXP indent) {
   static const ErrorStyle style{"Error initializing stream writer: ", false};
   return run_routine(style, [&] {
-    std::string file = string_arg(path, "path");
+    StreamTarget target = stream_target(path);
     std::vector<std::string> names = strings_arg(fields, "fields");
     const int spaces = int_arg(indent);
     // The handle and its finalizer come first, with a null address: once the
     // file is open, nothing can jump before the writer is owned by R.
     SEXP handle = unwind_protect([&] {
-      SEXP h = PROTECT(R_MakeExternalPtr(nullptr, writer_tag, R_NilValue));
+      SEXP h = PROTECT(R_MakeExternalPtr(nullptr, writer_tag, path));
       R_RegisterCFinalizerEx(h, stream_writer_finalizer, TRUE);
       UNPROTECT(1);
       return h;
     });
     // NOPROTECT: nothing below allocates R memory before `handle` is returned.
-    auto writer = std::make_unique<StreamWriter>(file, names, spaces);
+    std::unique_ptr<StreamWriter> writer = target.open(names, spaces);
     R_SetExternalPtrAddr(handle, writer.release());
     return handle;
   });

@@ -4,6 +4,7 @@
 #include "boundary/args.h"
 #include "boundary/columns_r.h"
 #include "boundary/frame.h"
+#include "boundary/io_args.h"
 #include "boundary/routines.h"
 #include "boundary/tabular_args.h"
 #include "tabular/tabular_parser.h"
@@ -40,8 +41,7 @@ extern "C" SEXP C_read_toon_df(SEXP path, SEXP key, SEXP strict, SEXP allow_comm
   return run_routine(style, [&] {
     TabularParser parser(table_options({key, strict, allow_comments, collect_warnings,
                                         col_types, ragged_rows, n_mismatch, max_extra_cols}));
-    std::string file = string_arg(path, "path");
-    return read_frame(parser, [&] { parser.read_file(file); });
+    return read_frame(parser, [&] { parser.read_reader(*input_reader(path, "path")); });
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include "boundary/args.h"
 #include "boundary/frame.h"
+#include "boundary/io_args.h"
 #include "boundary/routines.h"
 #include "boundary/validation_r.h"
 #include "parser/parser.h"
@@ -24,10 +25,16 @@ extern "C" SEXP C_validate_toon(SEXP input, SEXP is_file, SEXP strict, SEXP allo
     options.allow_comments = flag_arg(allow_comments);
     options.allow_duplicate_keys = flag_arg(allow_duplicate_keys);
     bool from_file = flag_arg(is_file);
-    std::string source = string_arg(input, "input");
     Parser parser(options);
-    ValidationResult result =
-        from_file ? parser.validate_file(source) : parser.validate_string(source);
+    ValidationResult result;
+    if (from_file) {
+      // A file that cannot be opened, or a connection that fails part way,
+      // is part of the answer too.
+      std::unique_ptr<BufferedReader> reader = input_reader(input, "input");
+      result = parser.validate_reader(*reader);
+    } else {
+      result = parser.validate_string(string_arg(input, "input"));
+    }
     return validation_result(result);
   });
 }

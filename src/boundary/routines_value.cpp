@@ -10,7 +10,9 @@
 
 #include "boundary/args.h"
 #include "boundary/encoder.h"
+#include "boundary/connection.h"
 #include "boundary/frame.h"
+#include "boundary/io_args.h"
 #include "boundary/inspect_r.h"
 #include "boundary/node_to_sexp.h"
 #include "boundary/options_arg.h"
@@ -40,10 +42,29 @@ DocumentOptions document_options(const OptionList& o) {
   return d;
 }
 
+// Every byte of a connection: "auto" may read a document twice, which a
+// connection cannot give.
+std::string slurp(SEXP connection) {
+  std::unique_ptr<ByteSource> source = input_source(connection, "file");
+  std::string all;
+  std::size_t got = 0;
+  do {
+    const std::size_t at = all.size();
+    all.resize(at + (1u << 20));
+    got = source->read(&all[at], 1u << 20);
+    all.resize(at + got);
+  } while (got > 0);
+  return all;
+}
+
 // The document of `input`: text (character or raw) or, with `is_file`, the
-// file at the path it names.
+// file at the path it names (compressed or not) or a connection.
 Document read_document(SEXP input, bool is_file, const DocumentOptions& options) {
   DocumentReader reader(options);
+  if (is_file && is_connection(input)) {
+    const std::string all = slurp(input);
+    return reader.read_string(all.data(), all.size());
+  }
   if (is_file) return reader.read_file(string_arg(input, "file"));
   DocumentBytes bytes = document_arg(input, "x");
   return reader.read_string(bytes.data, bytes.size);
@@ -83,7 +104,16 @@ extern "C" SEXP C_validate_value(SEXP input, SEXP is_file, SEXP options) {
     const OptionList o(options);
     DocumentReader reader(document_options(o));
     Validation v;
-    if (flag_arg(is_file)) {
+    if (flag_arg(is_file) && is_connection(input)) {
+      std::string all;
+      try {
+        all = slurp(input);
+      } catch (const ParseError& e) {
+        // A connection that fails part way is an answer too.
+        return validation_result(ValidationResult::error(e.what(), e.line, e.column, e.snippet, e.file));
+      }
+      v = reader.validate_string(all.data(), all.size());
+    } else if (flag_arg(is_file)) {
       v = reader.validate_file(string_arg(input, "x"));
     } else {
       DocumentBytes bytes = document_arg(input, "x");
@@ -144,10 +174,11 @@ extern "C" SEXP C_peek_value(SEXP input, SEXP options) {
     const OptionList o(options);
     const int limit = o.whole("n", 10);
     const bool standard_keys = layout_from_name(o.text("format", "auto")) != Layout::Native;
-    BufferedReader reader(string_arg(input, "file"), BufferedReader::kFileBufferSize);
+    std::unique_ptr<BufferedReader> reader = input_reader(input, "file");
     // The reader's own message, with no prefix.
-    if (reader.failed()) throw PlainError(reader.error_message());
-    PeekResult peek = peek_lines(reader, limit, standard_keys);
+    if (reader->failed()) throw PlainError(reader->error_message());
+    PeekResult peek = peek_lines(*reader, limit, standard_keys);
+    reader.reset();
     return peek_info(peek);
   });
 }

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "boundary/args.h"
+#include "boundary/connection.h"
 #include "boundary/frame_columns.h"
+#include "boundary/io_args.h"
 #include "boundary/r_data.h"
 #include "boundary/unwind.h"
 
@@ -95,6 +98,22 @@ std::vector<R_xlen_t> match_fields(const StreamWriter& writer, SEXP df) {
 }
 
 }  // namespace
+
+StreamTarget stream_target(SEXP x) {
+  StreamTarget target;
+  if (is_connection(x)) {
+    target.sink = std::make_unique<ConnectionSink>(x);
+    target.rows_prefix = session_temp_dir() + "/wrenfold-rows";
+  } else {
+    target.path = string_arg(x, "path");
+  }
+  return target;
+}
+
+std::unique_ptr<StreamWriter> StreamTarget::open(const std::vector<std::string>& fields, int indent) {
+  if (sink == nullptr) return std::make_unique<StreamWriter>(path, fields, indent);
+  return std::make_unique<StreamWriter>(std::move(sink), rows_prefix, fields, indent);
+}
 
 void write_batch(StreamWriter& writer, SEXP df) {
   if (writer.closed) throw std::logic_error("write_batch: the writer is closed");

@@ -1,8 +1,7 @@
 #include "core/buffered_reader.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
+#include <stdexcept>
 
 #include "core/parse_error.h"
 
@@ -13,21 +12,21 @@ BufferedReader::BufferedReader(const char* data, std::size_t size)
 
 BufferedReader::BufferedReader(const std::string& path, std::size_t buffer_size)
     : path_(path), buffer_size_(buffer_size) {
-  stream_ = std::fopen(path.c_str(), "rb");
-  // A directory opens on Linux and then reads nothing: it would pass for an
-  // empty document.
-  struct stat info;
-  if (stream_ != nullptr && (fstat(fileno(stream_), &info) != 0 || S_ISDIR(info.st_mode))) {
-    std::fclose(stream_);
-    stream_ = nullptr;
-  }
-  if (stream_ == nullptr) {
+  try {
+    source_ = open_source(path);
+  } catch (const ParseError& e) {
     failed_ = true;
     eof_ = true;
-    error_message_ = "Cannot open file: " + path;
+    error_message_ = e.what();
     return;
   }
-  file_size_ = static_cast<std::uint64_t>(info.st_size > 0 ? info.st_size : 0);
+  if (buffer_size_ > 0) buffer_.reset(new char[buffer_size_]);
+}
+
+BufferedReader::BufferedReader(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
+    : source_(std::move(source)), buffer_size_(buffer_size) {
+  if (source_ == nullptr) throw std::logic_error("BufferedReader: no source");
+  path_ = source_->name();
   if (buffer_size_ > 0) buffer_.reset(new char[buffer_size_]);
 }
 
@@ -37,13 +36,11 @@ void BufferedReader::check_open() const {
 
 std::uint64_t BufferedReader::remaining_bytes() const {
   if (memory_mode_) return data_size_ - data_pos_;
-  std::uint64_t unread_file = file_size_ > file_read_ ? file_size_ - file_read_ : 0;
-  return unread_file + (buffer_end_ - buffer_pos_);
+  const std::uint64_t unread_source = source_ != nullptr ? source_->size_hint() : 0;
+  return unread_source + (buffer_end_ - buffer_pos_);
 }
 
-BufferedReader::~BufferedReader() {
-  if (stream_ != nullptr) std::fclose(stream_);
-}
+BufferedReader::~BufferedReader() = default;
 
 bool BufferedReader::next_line(std::string_view& line, std::uint64_t& number) {
   bool got = memory_mode_ ? next_memory_line(line) : next_file_line(line);
@@ -107,19 +104,20 @@ bool BufferedReader::fill_buffer() {
   if (unread > 0 && buffer_pos_ > 0) std::memmove(buffer_.get(), buffer_.get() + buffer_pos_, unread);
   buffer_pos_ = 0;
   buffer_end_ = unread;
-  if (stream_ == nullptr) {
+  if (source_ == nullptr) {
     eof_ = true;
     return buffer_end_ != 0;
   }
-  std::size_t room = buffer_size_ - buffer_end_;
-  std::size_t got = room == 0 ? 0 : std::fread(buffer_.get() + buffer_end_, 1, room, stream_);
-  buffer_end_ += got;
-  file_read_ += got;
-  if (std::ferror(stream_)) {
-    // A failing disk must not pass for the end of the document.
-    throw ParseError("Error reading file: " + path_, 0, 0, "", path_);
+  // Fill the buffer whole: a source may hand out less than asked (a
+  // decompressor, a connection) long before its end.
+  while (buffer_end_ < buffer_size_) {
+    std::size_t got = source_->read(buffer_.get() + buffer_end_, buffer_size_ - buffer_end_);
+    if (got == 0) {
+      eof_ = true;
+      break;
+    }
+    buffer_end_ += got;
   }
-  if (got == 0 || std::feof(stream_)) eof_ = true;
   return buffer_end_ != 0;
 }
 

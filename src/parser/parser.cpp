@@ -127,8 +127,12 @@ std::shared_ptr<Node> Parser::parse_string(const std::string& text) {
 }
 
 std::shared_ptr<Node> Parser::parse_file(const std::string& path) {
-  start(path);
   BufferedReader reader(path, BufferedReader::kFileBufferSize);
+  return parse_reader(reader);
+}
+
+std::shared_ptr<Node> Parser::parse_reader(BufferedReader& reader) {
+  start(reader.source_name());
   reader.check_open();
   std::shared_ptr<Node> root = parse_value(reader, -1);
   reject_rest(reader);

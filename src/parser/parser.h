@@ -35,10 +35,14 @@ class Parser {
   std::shared_ptr<Node> parse_string(const char* data, std::size_t size);
   std::shared_ptr<Node> parse_string(const std::string& text);
   std::shared_ptr<Node> parse_file(const std::string& path);
+  // The document of a reader the caller made (a connection, a source of its
+  // own); a failed() reader throws its error naming its source.
+  std::shared_ptr<Node> parse_reader(BufferedReader& reader);
 
   // As the parses above, with a malformed document reported in the result.
   ValidationResult validate_string(const std::string& text);
   ValidationResult validate_file(const std::string& path);
+  ValidationResult validate_reader(BufferedReader& reader);
 
   // The value starting at the next line indented more than parent_indent.
   std::shared_ptr<Node> parse_value(BufferedReader& reader, std::int32_t parent_indent);

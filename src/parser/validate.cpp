@@ -40,4 +40,8 @@ ValidationResult Parser::validate_file(const std::string& path) {
   return validate(path, [&] { return parse_file(path); });
 }
 
+ValidationResult Parser::validate_reader(BufferedReader& reader) {
+  return validate(reader.source_name(), [&] { return parse_reader(reader); });
+}
+
 }  // namespace wrenfold

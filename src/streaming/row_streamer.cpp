@@ -11,4 +11,13 @@ RowStreamer::RowStreamer(const std::string& path_, const StreamOptions& options_
   table.start(reader, path, true, options.batch_size);
 }
 
+RowStreamer::RowStreamer(std::unique_ptr<ByteSource> source, const StreamOptions& options_)
+    : path(source != nullptr ? source->name() : std::string()),
+      options(options_),
+      reader(std::move(source), BufferedReader::kFileBufferSize),
+      table(static_cast<const TabularParseOptions&>(options_)) {
+  reader.check_open();
+  table.start(reader, path, true, options.batch_size);
+}
+
 }  // namespace wrenfold

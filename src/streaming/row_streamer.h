@@ -9,6 +9,7 @@
 // batches to R.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/buffered_reader.h"
@@ -23,6 +24,8 @@ class RowStreamer {
   static constexpr std::uint64_t kInterruptInterval = 10000;
 
   RowStreamer(const std::string& path, const StreamOptions& options);
+  // Streams the text of `source` (a connection, a file opened by the caller).
+  RowStreamer(std::unique_ptr<ByteSource> source, const StreamOptions& options);
 
   bool find_tabular_header() { return table.find_header(); }
   // One builder per field name, `col_types` applied when asked (first batch).

@@ -5,16 +5,76 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/codec.h"
 #include "core/parse_error.h"
+#include "core/temp_file.h"
 
 namespace wrenfold {
 
-StreamWriter::StreamWriter(const std::string& path_, const std::vector<std::string>& fields_, int indent_)
-    : path(path_), fields(fields_), indent(indent_), buffer_(1u << 16) {
-  // Binary mode: line feeds stay single bytes. Read and write, so that the
-  // count can be patched on this very stream.
-  out = std::fopen(path.c_str(), "w+b");
-  if (out == nullptr) throw ParseError("Cannot open file for writing: " + path, 0, 0, "", path);
+namespace {
+
+// Rows are copied from their temporary file into the sink this much at a time.
+constexpr std::size_t kCopyPiece = 1048576;
+
+}  // namespace
+
+std::string padded_count_header(std::uint64_t count, const std::vector<std::string>& fields) {
+  WriteBuffer text(64);
+  text.append_char('[');
+  text.append(StreamWriter::count_field(count));
+  text.append_char(']');
+  std::vector<TextRef> names;
+  names.reserve(fields.size());
+  for (const std::string& f : fields) names.push_back(TextRef{f.data(), f.size()});
+  append_field_list(text, names);
+  text.append(std::string_view(":\n"));
+  return std::string(text.view());
+}
+
+StreamWriter::StreamWriter(const std::string& path_, const std::vector<std::string>& fields_, int indent_,
+                           HeaderText header_)
+    : path(path_), fields(fields_), indent(indent_), header(std::move(header_)) {
+  // Patching in place needs a header of one length for every count and
+  // bytes that can be overwritten, which compressed bytes cannot.
+  in_place = header(0, fields).size() == header(kMaxRows, fields).size() &&
+             codec_of_extension(path) == Codec::Plain;
+  if (in_place) {
+    // Binary mode: line feeds stay single bytes. Read and write, so that the
+    // count can be patched on this very stream.
+    out = std::fopen(path.c_str(), "w+b");
+    if (out == nullptr) throw ParseError("Cannot open file for writing: " + path, 0, 0, "", path);
+    return;
+  }
+  try {
+    sink = open_replacing_sink(path);
+  } catch (const SinkError& e) {
+    throw ParseError(e.what(), 0, 0, "", path);
+  }
+  // Beside the target: the same file system, and absolute, so that a change
+  // of working directory before close() moves nothing.
+  open_rows(absolute_path(path) + ".rows");
+}
+
+StreamWriter::StreamWriter(std::unique_ptr<ByteSink> sink_, const std::string& temp_prefix,
+                           const std::vector<std::string>& fields_, int indent_, HeaderText header_)
+    : path(sink_ != nullptr ? sink_->name() : std::string()),
+      fields(fields_),
+      indent(indent_),
+      header(std::move(header_)),
+      sink(std::move(sink_)),
+      in_place(false) {
+  if (sink == nullptr) throw std::logic_error("StreamWriter: no sink");
+  open_rows(temp_prefix);
+}
+
+void StreamWriter::open_rows(const std::string& temp_prefix) {
+  out = create_temp_file(temp_prefix, rows_path);
+  if (out == nullptr) {
+    const int error = errno;
+    throw ParseError("Cannot create a temporary file for the rows of " + path + ": " +
+                         std::strerror(error != 0 ? error : EIO),
+                     0, 0, "", path);
+  }
 }
 
 StreamWriter::~StreamWriter() {
@@ -31,23 +91,19 @@ void StreamWriter::write_failed(int error) const {
                            (error != 0 ? std::strerror(error) : "an earlier write failed"));
 }
 
+void StreamWriter::write_header() {
+  if (header_written) return;
+  header_written = true;
+  if (!in_place) return;  // written by close(), with the final count
+  buffer_.append(header(0, fields));
+  write_buffer();
+}
+
 void StreamWriter::write_buffer() {
   errno = 0;
   const bool ok = buffer_.write_to(out);
   buffer_.clear();
   if (!ok) write_failed(errno);
-}
-
-void StreamWriter::write_header() {
-  if (header_written) return;
-  buffer_.append(std::string_view("[000000000000]"));
-  std::vector<TextRef> names;
-  names.reserve(fields.size());
-  for (const std::string& f : fields) names.push_back(TextRef{f.data(), f.size()});
-  append_field_list(buffer_, names);
-  buffer_.append(std::string_view(":\n"));
-  header_written = true;
-  write_buffer();
 }
 
 void StreamWriter::write_rows(const std::vector<ColumnCells>& columns, std::size_t begin, std::size_t end) {
@@ -84,8 +140,42 @@ std::string StreamWriter::count_field(std::uint64_t count) {
 void StreamWriter::close() {
   if (closed) return;
   closed = true;
+  if (in_place) {
+    close_in_place();
+  } else {
+    assemble();
+  }
+}
+
+void StreamWriter::discard() {
+  if (closed) return;
+  closed = true;
+  if (in_place) {
+    std::fclose(out);
+    out = nullptr;
+  } else {
+    drop_rows();
+    sink.reset();
+  }
+}
+
+void StreamWriter::drop_rows() {
+  if (out != nullptr) std::fclose(out);
+  out = nullptr;
+  if (!rows_path.empty()) std::remove(rows_path.c_str());
+  rows_path.clear();
+}
+
+void StreamWriter::close_in_place() {
   std::FILE* file = out;
   out = nullptr;
+  std::string text;
+  try {
+    if (header_written) text = header(row_count, fields);
+  } catch (...) {
+    std::fclose(file);
+    throw;
+  }
   int error = 0;
   bool failed = std::ferror(file) != 0;
   errno = 0;
@@ -93,10 +183,10 @@ void StreamWriter::close() {
     error = errno != 0 ? errno : EIO;
     failed = true;
   }
-  // write_rows keeps the count within the field's twelve digits.
+  // write_rows keeps the count within the field's twelve digits, and the
+  // constructor chose this mode for a header of one length.
   if (!failed && header_written) {
-    const std::string digits = count_field(row_count);
-    if (std::fseek(file, 1, SEEK_SET) != 0 || std::fwrite(digits.data(), 1, 12, file) != 12 ||
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
         std::fflush(file) != 0) {
       error = errno != 0 ? errno : EIO;
       failed = true;
@@ -107,6 +197,38 @@ void StreamWriter::close() {
     failed = true;
   }
   if (failed) write_failed(error);
+}
+
+void StreamWriter::assemble() {
+  // Whatever happens, the rows file goes, and the sink too: dropped before
+  // its finish(), a file sink removes its temporary file, so the final name
+  // gets the whole output or nothing.
+  struct Cleanup {
+    StreamWriter& writer;
+    ~Cleanup() {
+      writer.drop_rows();
+      writer.sink.reset();
+    }
+  } cleanup{*this};
+  if (std::ferror(out)) write_failed(0);
+  errno = 0;
+  if (std::fflush(out) != 0) write_failed(errno != 0 ? errno : EIO);
+  if (header_written) {
+    const std::string text = header(row_count, fields);
+    sink->write(text.data(), text.size());
+    errno = 0;
+    if (std::fseek(out, 0, SEEK_SET) != 0) write_failed(errno != 0 ? errno : EIO);
+    std::unique_ptr<char[]> piece(new char[kCopyPiece]);
+    for (;;) {
+      const std::size_t got = std::fread(piece.get(), 1, kCopyPiece, out);
+      if (got > 0) sink->write(piece.get(), got);
+      if (got < kCopyPiece) break;
+    }
+    if (std::ferror(out)) {
+      throw std::runtime_error("cannot read back the rows of " + path + " from " + rows_path);
+    }
+  }
+  sink->finish();
 }
 
 }  // namespace wrenfold

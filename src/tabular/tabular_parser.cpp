@@ -67,6 +67,7 @@ void TabularParser::start(BufferedReader& reader, const std::string& name, bool 
   reset(name);
   reader_ = &reader;
   streaming_ = streaming;
+  keep_texts_ = streaming;
   batch_size_ = batch_size;
 }
 
@@ -79,6 +80,15 @@ void TabularParser::read_file(const std::string& path) {
     again->check_open();
     return again;
   });
+}
+
+void TabularParser::read_reader(BufferedReader& reader) {
+  reader.check_open();
+  start(reader, reader.source_name(), false, 0);
+  // An input that cannot be read twice (a connection) keeps its rows' text
+  // for the cells whose column turns character later.
+  keep_texts_ = true;
+  read_whole(nullptr);
 }
 
 void TabularParser::read_string(const char* data, std::size_t size) {
@@ -98,7 +108,9 @@ void TabularParser::read_whole(const std::function<std::unique_ptr<BufferedReade
   }
   bool wanted = false;
   for (const ColBuilder& column : columns) wanted = wanted || column.text_from() > 0;
-  if (wanted) {
+  if (wanted && !reopen) {
+    restore_batch_texts();
+  } else if (wanted) {
     // Read the rows again, from the line after the header, with the same
     // rules: the input is the only place their texts are kept.
     std::unique_ptr<BufferedReader> again = reopen();
@@ -282,7 +294,7 @@ void TabularParser::store_row(std::string_view text, std::string_view line, std:
       columns[j].set_null(batch_rows);
     }
   }
-  if (streaming_) {
+  if (keep_texts_) {
     batch_text_.append(text.data(), text.size());
     batch_ends_.push_back(batch_text_.size());
   }

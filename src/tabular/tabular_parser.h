@@ -55,6 +55,9 @@ class TabularParser {
   // warnings. The input is closed before they return.
   void read_file(const std::string& path);
   void read_string(const char* data, std::size_t size);
+  // A whole read from a reader the caller made (a connection): it cannot be
+  // read twice, so rows keep their text while the read lasts.
+  void read_reader(BufferedReader& reader);
 
   // The steps, as the row streamer takes them. `streaming` reads for
   // batches of `batch_size` rows: invalid header candidates are passed over
@@ -122,6 +125,8 @@ class TabularParser {
 
   BufferedReader* reader_ = nullptr;
   bool streaming_ = false;
+  // Rows keep their text until their batch (or read) is complete.
+  bool keep_texts_ = false;
   std::uint64_t batch_size_ = 0;
   bool ragged_error_ = false;
   Block block_;
