@@ -12,7 +12,8 @@ namespace {
 constexpr StandardFeatures kStandardOnly =
     StandardFeatures::UnquotedString | StandardFeatures::InlineArray | StandardFeatures::EmptyArrayToken |
     StandardFeatures::KeyedTable | StandardFeatures::NestedFields | StandardFeatures::DelimiterMarker |
-    StandardFeatures::KeyedHeader | StandardFeatures::CommentLine | StandardFeatures::NonNativeNumber;
+    StandardFeatures::KeyedHeader | StandardFeatures::CommentLine | StandardFeatures::NonNativeNumber |
+    StandardFeatures::TightRow;
 
 StandardOptions strict_standard(const StandardOptions& options) {
   StandardOptions strict = options;

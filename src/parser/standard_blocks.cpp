@@ -282,6 +282,16 @@ std::shared_ptr<Node> StandardDecoder::row_object(const std::vector<HeaderField>
   return object;
 }
 
+void StandardDecoder::note_tight_row(char delimiter) {
+  for (std::size_t k = 1; k < cells_.size(); ++k) {
+    const std::string_view cell = cells_[k];
+    if (!cell.empty() && cell.data()[-1] == delimiter) {
+      mark(StandardFeatures::TightRow);
+      return;
+    }
+  }
+}
+
 std::shared_ptr<Node> StandardDecoder::table(const StandardHeader& header, const StandardLine& line,
                                              std::size_t base, std::size_t depth) {
   Nesting nesting(*this, line, base);
@@ -307,6 +317,7 @@ std::shared_ptr<Node> StandardDecoder::table(const StandardHeader& header, const
     consume();
     span.start();
     split_cells(row.content, delimiter, cells_);
+    if (!has_feature(features_, StandardFeatures::TightRow)) note_tight_row(delimiter);
     check_width(header.leaf_count, row, content_offset(row));
     std::size_t cell = 0;
     array->array_items.push_back(row_object(header.fields, header.fields_repeat, row, cell));

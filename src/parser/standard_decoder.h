@@ -94,6 +94,9 @@ class StandardDecoder {
                                    const StandardLine& row, std::size_t& cell);
   // The width of the row in cells_ against the header's leaf count.
   void check_width(std::size_t expected, const StandardLine& row, std::size_t offset);
+  // Marks TightRow when a cell of the row just split follows its delimiter
+  // without a space.
+  void note_tight_row(char delimiter);
   CountSite count_site(const StandardLine& line, std::size_t offset) const;
   void check_count(std::uint64_t declared, std::uint64_t observed, const char* what,
                    const CountSite& site);

@@ -82,6 +82,9 @@ enum class StandardFeatures : std::uint32_t {
   // plain integer nor the 17-digit "%.17g" text (with or without ".0") of
   // its value, such as `0.1`, `1.50` or `1E3`.
   NonNativeNumber = 1u << 10,
+  // A table row whose cells are joined by the bare delimiter, `1,Alice`:
+  // the native writer puts a space after every comma of a row.
+  TightRow = 1u << 11,
 };
 
 constexpr StandardFeatures operator|(StandardFeatures a, StandardFeatures b) {
