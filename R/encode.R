@@ -212,7 +212,8 @@ write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE,
 #' readLines(f)
 #' unlink(f)
 #' @export
-write_toon_df <- function(df, file, pretty = TRUE, indent = 2L, strict = TRUE) {
+write_toon_df <- function(df, file, pretty = TRUE, indent = 2L, strict = TRUE,
+                          format = getOption("wrenfold.format", "native"), delimiter = ",") {
   if (!is.data.frame(df)) {
     abort_argument(sprintf("`df` must be a data frame, not %s", describe(df)))
   }
@@ -220,8 +221,14 @@ write_toon_df <- function(df, file, pretty = TRUE, indent = 2L, strict = TRUE) {
   check_flag(pretty)
   indent <- check_whole(indent, min = 0)
   check_flag(strict)
+  format <- check_write_format(format, from_option = missing(format))
+  check_delimiter(delimiter)
+  if (format == "standard" && indent < 1L) {
+    abort_argument('`indent` must be at least 1 for format "standard", not 0')
+  }
   output <- prepare_io(target, urls = FALSE)
   on.exit(release(output), add = TRUE)
-  .Call(C_write_toon_df, df, output$value, TRUE, pretty, indent, strict)
+  options <- list(pretty = pretty, indent = indent, strict = strict, format = format, delimiter = delimiter)
+  .Call(C_write_table, df, output$value, options)
   invisible(df)
 }

@@ -85,16 +85,23 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 #' readLines(f)
 #' unlink(f)
 #' @export
-toon_stream_writer <- function(file, fields, indent = 2L) {
+toon_stream_writer <- function(file, fields, indent = 2L,
+                               format = getOption("wrenfold.format", "native"), delimiter = ",") {
   target <- check_output(file)
   if (!is.character(fields) || anyNA(fields)) {
     abort_argument(sprintf("`fields` must be a character vector without NA, not %s", describe(fields)))
   }
   indent <- check_whole(indent, min = 0)
+  format <- check_write_format(format, from_option = missing(format))
+  check_delimiter(delimiter)
+  if (format == "standard" && indent < 1L) {
+    abort_argument('`indent` must be at least 1 for format "standard", not 0')
+  }
   output <- prepare_io(target, urls = FALSE)
   # The native side opens a connection that is not open; it stays open until
   # close(), and is closed then only if it was not open before.
-  handle <- tryCatch(.Call(C_stream_write_init, output$value, fields, indent), error = function(e) {
+  options <- list(indent = indent, format = format, delimiter = delimiter)
+  handle <- tryCatch(.Call(C_stream_writer_open, output$value, fields, options), error = function(e) {
     release(output)
     stop(e)
   })

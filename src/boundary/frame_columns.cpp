@@ -30,9 +30,16 @@ TextRef text_ref(SEXP charsxp, std::deque<std::string>& owned) {
   return out;
 }
 
+ColumnCells::Kind calendar_kind(SEXP col, bool calendar, ColumnCells::Kind otherwise) {
+  if (!calendar || !OBJECT(col)) return otherwise;
+  if (Rf_inherits(col, "Date")) return ColumnCells::Kind::Date;
+  if (Rf_inherits(col, "POSIXct")) return ColumnCells::Kind::DateTime;
+  return otherwise;
+}
+
 }  // namespace
 
-FrameColumns::FrameColumns(SEXP df, const std::vector<R_xlen_t>& order) {
+FrameColumns::FrameColumns(SEXP df, const std::vector<R_xlen_t>& order, bool calendar) {
   const R_xlen_t ncol = order.empty() ? Rf_xlength(df) : static_cast<R_xlen_t>(order.size());
   SEXP names = Rf_getAttrib(df, R_NamesSymbol);
   const R_xlen_t nnames = TYPEOF(names) == STRSXP ? Rf_xlength(names) : 0;
@@ -66,11 +73,11 @@ FrameColumns::FrameColumns(SEXP df, const std::vector<R_xlen_t>& order) {
             c.nlevels = level_cells_[j].size();
           }
         } else {
-          c.kind = ColumnCells::Kind::Integer;
+          c.kind = calendar_kind(col, calendar, ColumnCells::Kind::Integer);
         }
         break;
       case REALSXP:
-        c.kind = ColumnCells::Kind::Double;
+        c.kind = calendar_kind(col, calendar, ColumnCells::Kind::Double);
         c.reals = real_data(col);
         break;
       case STRSXP:

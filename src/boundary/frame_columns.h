@@ -20,8 +20,10 @@ class FrameColumns {
  public:
   // The columns of `df` in `order` (positions in the list), or all of them
   // in list order when `order` is empty. The row count is the length of the
-  // first of them (0 without columns). `df` must stay alive.
-  explicit FrameColumns(SEXP df, const std::vector<R_xlen_t>& order = {});
+  // first of them (0 without columns). `df` must stay alive. With
+  // `calendar`, Date and POSIXct columns are of the Date and DateTime kinds
+  // (TOON 4.0 writes them as text); without it they are their numbers.
+  explicit FrameColumns(SEXP df, const std::vector<R_xlen_t>& order = {}, bool calendar = false);
 
   std::size_t rows() const { return rows_; }
   const std::vector<ColumnCells>& cells() const { return cells_; }

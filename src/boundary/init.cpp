@@ -36,6 +36,8 @@ const R_CallMethodDef kRoutines[] = {
     {"C_format_value", routine(&C_format_value), 3},
     {"C_info_value", routine(&C_info_value), 2},
     {"C_peek_value", routine(&C_peek_value), 2},
+    {"C_write_table", routine(&C_write_table), 3},
+    {"C_stream_writer_open", routine(&C_stream_writer_open), 3},
     {nullptr, nullptr, 0},
 };
 

@@ -31,6 +31,27 @@ inline SEXP list_elt(SEXP x, R_xlen_t i) {
   return unwind_protect([&] { return VECTOR_ELT(x, i); });
 }
 
+// An attribute found by walking the list, which never allocates (unlike
+// Rf_getAttrib of row.names, which expands the compact form).
+inline SEXP attribute(SEXP x, SEXP symbol) {
+  for (SEXP a = ATTRIB(x); a != R_NilValue; a = CDR(a)) {
+    if (TAG(a) == symbol) return CAR(a);
+  }
+  return R_NilValue;
+}
+
+// The row count of a data frame: from its row names, compact or not, or the
+// length of its first column when it has none.
+inline R_xlen_t frame_rows(SEXP df) {
+  SEXP names = attribute(df, R_RowNamesSymbol);
+  if (TYPEOF(names) == INTSXP && Rf_xlength(names) == 2) {
+    const int* v = int_data(names);
+    if (v[0] == NA_INTEGER) return v[1] < 0 ? -static_cast<R_xlen_t>(v[1]) : v[1];
+  }
+  if (names != R_NilValue) return Rf_xlength(names);
+  return Rf_xlength(df) > 0 ? Rf_xlength(list_elt(df, 0)) : 0;
+}
+
 // The levels of a factor as a character vector kept by `holder` when they
 // had to be coerced, or NULL when they cannot be read as text (then every
 // element is written as null).

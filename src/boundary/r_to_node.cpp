@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "boundary/preserved.h"
+#include "boundary/r_data.h"
 #include "boundary/unwind.h"
 #include "core/parse_error.h"
 #include "encoder/format.h"
 #include "encoder/standard_encoder.h"
+#include "encoder/standard_format.h"
 
 namespace wrenfold {
 
@@ -27,106 +29,37 @@ void check_depth(int depth) {
   if (depth > kStandardMaxDepth) depth_exceeded();
 }
 
-// An attribute found by walking the list, which never allocates (unlike
-// Rf_getAttrib of row.names, which expands the compact form).
-SEXP attribute(SEXP x, SEXP symbol) {
-  for (SEXP a = ATTRIB(x); a != R_NilValue; a = CDR(a)) {
-    if (TAG(a) == symbol) return CAR(a);
-  }
-  return R_NilValue;
-}
-
-// Plain vectors are read straight through their data pointers; an ALTREP
-// vector may have to be materialised first, which allocates and can jump.
-const int* int_data(SEXP x) {
-  if (!ALTREP(x)) return TYPEOF(x) == LGLSXP ? LOGICAL(x) : INTEGER(x);
-  return unwind_protect([&]() -> const int* {
-    return TYPEOF(x) == LGLSXP ? LOGICAL(x) : INTEGER(x);
-  });
-}
-
-const double* real_data(SEXP x) {
-  if (!ALTREP(x)) return REAL(x);
-  return unwind_protect([&]() -> const double* { return REAL(x); });
-}
-
-const SEXP* string_data(SEXP x) {
-  if (!ALTREP(x)) return STRING_PTR_RO(x);
-  return unwind_protect([&] { return STRING_PTR_RO(x); });
-}
-
-SEXP list_elt(SEXP x, R_xlen_t i) {
-  if (!ALTREP(x)) return VECTOR_ELT(x, i);
-  return unwind_protect([&] { return VECTOR_ELT(x, i); });
-}
-
 bool is_atomic_type(int type) {
   return type == LGLSXP || type == INTSXP || type == REALSXP || type == CPLXSXP ||
          type == STRSXP || type == RAWSXP;
 }
 
-// The bytes of a string as UTF-8. R never marks an ASCII string latin1, so
-// only a latin1 mark calls for translation; its R_alloc'd result is given
-// back at once, so that a long vector of latin1 strings does not pile it up.
-// Strings marked "bytes" pass as they are.
+// Strings and names as UTF-8 (latin1 translated, "bytes" as they are); a
+// missing (NA) name is the empty key, as in the native layout.
 NodePtr string_node(SEXP charsxp) {
-  if (Rf_getCharCE(charsxp) != CE_LATIN1) {
-    return Node::make_string(
-        std::string_view(R_CHAR(charsxp), static_cast<std::size_t>(LENGTH(charsxp))));
-  }
-  struct Vmax {
-    const void* saved;
-    ~Vmax() { vmaxset(saved); }
-  } vmax{vmaxget()};
-  const char* translated = unwind_protect([&] { return Rf_translateCharUTF8(charsxp); });
-  return Node::make_string(std::string_view(translated));
+  NodePtr node;
+  with_utf8(charsxp, [&](std::string_view text) { node = Node::make_string(text); });
+  return node;
 }
 
-// Names are keys as they are, an empty name the empty key; a missing (NA)
-// name is the empty key too, as in the native layout.
 std::string key_text(const SEXP* names, R_xlen_t i) {
   SEXP name = names[i];
   if (name == NA_STRING) return std::string();
-  if (Rf_getCharCE(name) != CE_LATIN1) {
-    return std::string(R_CHAR(name), static_cast<std::size_t>(LENGTH(name)));
-  }
-  struct Vmax {
-    const void* saved;
-    ~Vmax() { vmaxset(saved); }
-  } vmax{vmaxget()};
-  return std::string(unwind_protect([&] { return Rf_translateCharUTF8(name); }));
+  std::string key;
+  with_utf8(name, [&](std::string_view text) { key.assign(text.data(), text.size()); });
+  return key;
 }
 
 NodePtr date_node(double days) {
-  if (!std::isfinite(days)) return Node::make_null();
-  // Fractions of a day are dropped toward the earlier day, as R prints them.
   char text[kNumberTextSize];
-  std::size_t size = date_text(std::floor(days), text);
-  if (size == 0) return Node::make_null();
-  return Node::make_string(std::string_view(text + 1, size - 2));  // without the quotes
+  const std::size_t size = standard_date_text(days, text);
+  return size == 0 ? Node::make_null() : Node::make_string(std::string_view(text, size));
 }
 
-// UTC, whole seconds, or milliseconds when the value rounds to a fraction of
-// a second.
 NodePtr datetime_node(double seconds) {
-  // Far beyond the years that can be written (and before the millisecond
-  // arithmetic below could overflow): null.
-  if (!(std::fabs(seconds) < 1e13)) return Node::make_null();
-  double millis = std::round(seconds * 1000.0);
-  double whole = std::floor(millis / 1000.0);
-  int fraction = static_cast<int>(millis - whole * 1000.0);
   char text[kNumberTextSize];
-  std::size_t size = posixct_text(whole, text);
-  if (size == 0) return Node::make_null();
-  std::string iso(text + 1, size - 3);  // without the quotes and the Z
-  if (fraction != 0) {
-    char digits[5] = {'.', static_cast<char>('0' + fraction / 100),
-                      static_cast<char>('0' + fraction / 10 % 10),
-                      static_cast<char>('0' + fraction % 10), '\0'};
-    iso += digits;
-  }
-  iso += 'Z';
-  return Node::make_string(iso);
+  const std::size_t size = standard_datetime_text(seconds, text);
+  return size == 0 ? Node::make_null() : Node::make_string(std::string_view(text, size));
 }
 
 SEXP as_posixct(SEXP x, Preserved& holder) {
@@ -182,16 +115,6 @@ bool dims_fit(SEXP dim, R_xlen_t length) {
     product *= d[i];
   }
   return product == length;
-}
-
-R_xlen_t frame_rows(SEXP df, R_xlen_t ncol) {
-  SEXP names = attribute(df, R_RowNamesSymbol);
-  if (TYPEOF(names) == INTSXP && Rf_xlength(names) == 2) {
-    const int* v = int_data(names);
-    if (v[0] == NA_INTEGER) return v[1] < 0 ? -static_cast<R_xlen_t>(v[1]) : v[1];
-  }
-  if (names != R_NilValue) return Rf_xlength(names);
-  return ncol > 0 ? Rf_xlength(list_elt(df, 0)) : 0;
 }
 
 class Mapper {
@@ -325,7 +248,7 @@ class Mapper {
     check_depth(depth);
     r.kind = Reader::Kind::Frame;
     r.ncol = Rf_xlength(df);
-    r.length = frame_rows(df, r.ncol);
+    r.length = frame_rows(df);
     SEXP names = attribute(df, R_NamesSymbol);
     const bool named = TYPEOF(names) == STRSXP && Rf_xlength(names) == r.ncol;
     const SEXP* name_data = named ? string_data(names) : nullptr;

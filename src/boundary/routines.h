@@ -41,6 +41,8 @@ SEXP C_validate_value(SEXP input, SEXP is_file, SEXP options);
 SEXP C_format_value(SEXP input, SEXP is_file, SEXP options);
 SEXP C_info_value(SEXP input, SEXP options);
 SEXP C_peek_value(SEXP input, SEXP options);
+SEXP C_write_table(SEXP df, SEXP file, SEXP options);
+SEXP C_stream_writer_open(SEXP file, SEXP fields, SEXP options);
 }
 
 namespace wrenfold {

@@ -1,6 +1,6 @@
-// Routines that encode R values: C_to_toon, C_to_toon_standard, C_write_toon
-// and C_write_toon_df. The writers write to a path (compressed by its
-// extension) or an open connection; a path keeps its error texts.
+// Routines that encode R values: C_to_toon, C_to_toon_standard, C_write_toon,
+// C_write_toon_df and C_write_table. The writers write to a path (compressed
+// by its extension) or an open connection; a path keeps its error texts.
 
 #include "boundary/routines.h"
 
@@ -10,10 +10,10 @@
 #include "boundary/args.h"
 #include "boundary/frame.h"
 #include "boundary/encoder.h"
-#include "boundary/r_to_node.h"
-#include "encoder/standard_encoder.h"
 #include "boundary/io_args.h"
 #include "boundary/options_arg.h"
+#include "boundary/standard_table.h"
+#include "encoder/standard_encoder.h"
 
 using namespace wrenfold;
 
@@ -30,24 +30,38 @@ extern "C" SEXP C_to_toon(SEXP x, SEXP pretty, SEXP indent, SEXP strict) {
   });
 }
 
+namespace {
+
+StandardEncodeOptions standard_options(int indent, const std::string& delimiter) {
+  if (indent == NA_INTEGER || indent < 1) throw ArgumentError("indent must be a whole number of at least 1");
+  if (delimiter != "," && delimiter != "\t" && delimiter != "|") {
+    throw ArgumentError("delimiter must be \",\", \"\\t\" or \"|\"");
+  }
+  StandardEncodeOptions options;
+  options.indent = indent;
+  options.delimiter = delimiter[0];
+  return options;
+}
+
+// Writes all of `text` to `out` and finishes it, turning a failure into the
+// error of the output: a connection's own, or "write failed: <path>".
+void write_all(Output& out, std::string_view text) {
+  try {
+    out.sink->write(text.data(), text.size());
+    out.sink->finish();
+  } catch (const SinkError& e) {
+    throw PlainError(out.connection ? std::string(e.what()) : "write failed: " + out.name);
+  }
+}
+
+}  // namespace
+
 extern "C" SEXP C_to_toon_standard(SEXP x, SEXP indent, SEXP delimiter) {
   static const ErrorStyle style{"Error encoding to TOON: ", true};
   return run_routine(style, [&] {
-    StandardEncodeOptions options;
-    options.indent = int_arg(indent);
-    if (options.indent == NA_INTEGER || options.indent < 1) {
-      throw ArgumentError("indent must be a whole number of at least 1");
-    }
-    std::string symbol = string_arg(delimiter, "delimiter");
-    if (symbol != "," && symbol != "\t" && symbol != "|") {
-      throw ArgumentError("delimiter must be \",\", \"\\t\" or \"|\"");
-    }
-    options.delimiter = symbol[0];
-    std::shared_ptr<Node> root = r_to_node(x);
+    const StandardEncodeOptions options = standard_options(int_arg(indent), string_arg(delimiter, "delimiter"));
     WriteBuffer text(1 << 16);
-    encode_standard(*root, options, text);
-    // The tree is not needed to make the R string: give its memory back first.
-    root.reset();
+    write_standard(x, options, text);
     return make_text_result(text.view().data(), text.size(), true);
   });
 }
@@ -67,22 +81,14 @@ extern "C" SEXP C_write_toon(SEXP x, SEXP file, SEXP options_list) {
     WriteBuffer standard(1 << 16);
     std::string_view text;
     if (o.text("format", "native") == "standard") {
-      StandardEncodeOptions encode;
-      encode.indent = options.indent;
-      encode.delimiter = o.text("delimiter", ",")[0];
-      encode_standard(*r_to_node(x), encode, standard);
+      write_standard(x, standard_options(options.indent, o.text("delimiter", ",")), standard);
       text = standard.view();
     } else {
       text = encoder.encode_to_view(x);
     }
     text = text.substr(0, length_to_nul(text.data(), text.size()));
     Output out = open_output(file, "file");
-    try {
-      out.sink->write(text.data(), text.size());
-      out.sink->finish();
-    } catch (const SinkError& e) {
-      throw PlainError(out.connection ? std::string(e.what()) : "write failed: " + out.name);
-    }
+    write_all(out, text);
     return R_NilValue;
   });
 }
@@ -106,6 +112,51 @@ extern "C" SEXP C_write_toon_df(SEXP df, SEXP path, SEXP flag, SEXP pretty, SEXP
     Output out = open_output(path, "path");
     try {
       encoder.write_dataframe(df, *out.sink);
+      // A full disk often shows only at the flush or the close.
+      out.sink->finish();
+    } catch (const SinkError&) {
+      if (out.connection) throw;
+      throw std::runtime_error("write failed: " + out.name);
+    }
+    return R_NilValue;
+  });
+}
+
+extern "C" SEXP C_write_table(SEXP df, SEXP file, SEXP options_list) {
+  static const ErrorStyle style{"Error writing tabular TOON: ", true};
+  return run_routine(style, [&] {
+    const OptionList o(options_list);
+    if (TYPEOF(df) != VECSXP) throw std::invalid_argument("data frame must be a list");
+    const int indent = o.whole("indent", 2);
+    const bool standard = o.text("format", "native") == "standard";
+    StandardEncodeOptions standard_encode;
+    EncodeOptions options;
+    options.pretty = o.flag("pretty", true);
+    options.indent = indent;
+    options.strict = o.flag("strict", true);
+    Encoder encoder(options);
+    // Every encoding error is found before the output is touched, so it
+    // leaves an existing file as it was. A table of plain columns goes out
+    // a piece of rows at a time, so that the writer never holds its text;
+    // a TOON 4.0 frame of any other shape is encoded whole first.
+    std::unique_ptr<FrameColumns> table;
+    WriteBuffer text(1 << 16);
+    if (standard) {
+      standard_encode = standard_options(indent, o.text("delimiter", ","));
+      table = standard_table_columns(df, true);
+      if (table == nullptr) write_standard(df, standard_encode, text);
+    } else {
+      encoder.check_dataframe(df);
+    }
+    Output out = open_output(file, "file");
+    try {
+      if (!standard) {
+        encoder.write_dataframe(df, *out.sink);
+      } else if (table != nullptr) {
+        write_standard_table(*table, standard_encode, text, out.sink.get());
+      } else {
+        out.sink->write(text.view().data(), text.size());
+      }
       // A full disk often shows only at the flush or the close.
       out.sink->finish();
     } catch (const SinkError&) {

@@ -16,6 +16,7 @@
 #include "boundary/connection.h"
 #include "boundary/frame.h"
 #include "boundary/io_args.h"
+#include "boundary/options_arg.h"
 #include "boundary/routines.h"
 #include "boundary/stream_rows_r.h"
 #include "boundary/stream_writer_r.h"
@@ -80,24 +81,53 @@ extern "C" SEXP C_stream_rows(SEXP path, SEXP key, SEXP callback, SEXP batch_siz
   });
 }
 
+namespace {
+
+// The handle of a new writer of `names` to `path` (a path or a connection),
+// native or, with `standard`, TOON 4.0 with `delimiter`.
+SEXP open_writer(SEXP path, const std::vector<std::string>& names, int indent, bool standard, char delimiter) {
+  StreamTarget target = stream_target(path);
+  // The handle and its finalizer come first, with a null address: once the
+  // file is open, nothing can jump before the writer is owned by R.
+  SEXP handle = unwind_protect([&] {
+    SEXP h = PROTECT(R_MakeExternalPtr(nullptr, writer_tag, path));
+    R_RegisterCFinalizerEx(h, stream_writer_finalizer, TRUE);
+    UNPROTECT(1);
+    return h;
+  });
+  // NOPROTECT: nothing below allocates R memory before `handle` is returned.
+  std::unique_ptr<StreamWriter> writer =
+      standard ? target.open(names, indent, standard_count_header(delimiter)) : target.open(names, indent);
+  if (standard) {
+    writer->row_style.standard = true;
+    writer->row_style.delimiter = delimiter;
+  }
+  R_SetExternalPtrAddr(handle, writer.release());
+  return handle;
+}
+
+}  // namespace
+
 extern "C" SEXP C_stream_write_init(SEXP path, SEXP fields, SEXP indent) {
   static const ErrorStyle style{"Error initializing stream writer: ", false};
   return run_routine(style, [&] {
-    StreamTarget target = stream_target(path);
-    std::vector<std::string> names = strings_arg(fields, "fields");
-    const int spaces = int_arg(indent);
-    // The handle and its finalizer come first, with a null address: once the
-    // file is open, nothing can jump before the writer is owned by R.
-    SEXP handle = unwind_protect([&] {
-      SEXP h = PROTECT(R_MakeExternalPtr(nullptr, writer_tag, path));
-      R_RegisterCFinalizerEx(h, stream_writer_finalizer, TRUE);
-      UNPROTECT(1);
-      return h;
-    });
-    // NOPROTECT: nothing below allocates R memory before `handle` is returned.
-    std::unique_ptr<StreamWriter> writer = target.open(names, spaces);
-    R_SetExternalPtrAddr(handle, writer.release());
-    return handle;
+    return open_writer(path, strings_arg(fields, "fields"), int_arg(indent), false, ',');
+  });
+}
+
+extern "C" SEXP C_stream_writer_open(SEXP path, SEXP fields, SEXP options_list) {
+  static const ErrorStyle style{"Error initializing stream writer: ", false};
+  return run_routine(style, [&] {
+    const OptionList o(options_list);
+    const std::vector<std::string> names = strings_arg(fields, "fields");
+    const int indent = o.whole("indent", 2);
+    const bool standard = o.text("format", "native") == "standard";
+    const std::string delimiter = o.text("delimiter", ",");
+    if (standard && indent < 1) throw ArgumentError("indent must be a whole number of at least 1");
+    if (delimiter != "," && delimiter != "\t" && delimiter != "|") {
+      throw ArgumentError("delimiter must be \",\", \"\\t\" or \"|\"");
+    }
+    return open_writer(path, names, indent, standard, delimiter[0]);
   });
 }
 

@@ -110,15 +110,17 @@ StreamTarget stream_target(SEXP x) {
   return target;
 }
 
-std::unique_ptr<StreamWriter> StreamTarget::open(const std::vector<std::string>& fields, int indent) {
-  if (sink == nullptr) return std::make_unique<StreamWriter>(path, fields, indent);
-  return std::make_unique<StreamWriter>(std::move(sink), rows_prefix, fields, indent);
+std::unique_ptr<StreamWriter> StreamTarget::open(const std::vector<std::string>& fields, int indent,
+                                                 HeaderText header) {
+  if (sink == nullptr) return std::make_unique<StreamWriter>(path, fields, indent, std::move(header));
+  return std::make_unique<StreamWriter>(std::move(sink), rows_prefix, fields, indent, std::move(header));
 }
 
 void write_batch(StreamWriter& writer, SEXP df) {
   if (writer.closed) throw std::logic_error("write_batch: the writer is closed");
   if (TYPEOF(df) != VECSXP) not_a_batch(df);
-  FrameColumns frame(df, match_fields(writer, df));
+  // TOON 4.0 rows spell dates; native rows write their numbers.
+  FrameColumns frame(df, match_fields(writer, df), writer.row_style.standard);
   writer.write_header();
   // Pieces of rows, so that the text of a large batch is never held at once.
   constexpr std::size_t kPiece = 4096;

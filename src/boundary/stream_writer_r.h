@@ -26,7 +26,8 @@ struct StreamTarget {
 
   // The writer (see StreamWriter); calls no R, so that nothing can jump
   // once the file is open. Throws ParseError when it cannot be created.
-  std::unique_ptr<StreamWriter> open(const std::vector<std::string>& fields, int indent);
+  std::unique_ptr<StreamWriter> open(const std::vector<std::string>& fields, int indent,
+                                     HeaderText header = padded_count_header);
 };
 StreamTarget stream_target(SEXP x);
 

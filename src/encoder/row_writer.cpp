@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "encoder/format.h"
+#include "encoder/standard_format.h"
 
 namespace wrenfold {
 
@@ -53,6 +54,29 @@ void append_field_list(WriteBuffer& out, const std::vector<TextRef>& names) {
   out.append_char('}');
 }
 
+void append_standard_field_list(WriteBuffer& out, const std::vector<TextRef>& names, char delimiter) {
+  out.append_char('{');
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    if (j > 0) out.append_char(delimiter);
+    const std::string_view name =
+        names[j].data == nullptr ? std::string_view() : std::string_view(names[j].data, names[j].size);
+    append_standard_key(out, name);
+  }
+  out.append_char('}');
+}
+
+void append_standard_table_header(WriteBuffer& out, std::uint64_t rows, const std::vector<TextRef>& names,
+                                  char delimiter) {
+  char count[24];
+  char* stop = std::to_chars(count, count + sizeof count, rows).ptr;
+  out.append_char('[');
+  out.append(count, static_cast<std::size_t>(stop - count));
+  if (delimiter != ',') out.append_char(delimiter);
+  out.append_char(']');
+  append_standard_field_list(out, names, delimiter);
+  out.append_char(':');
+}
+
 bool RowWriter::find_non_finite(const std::vector<ColumnCells>& columns, std::size_t begin,
                                 std::size_t end, NonFiniteCell& bad) {
   for (std::size_t i = begin; i < end; ++i) {
@@ -67,8 +91,88 @@ bool RowWriter::find_non_finite(const std::vector<ColumnCells>& columns, std::si
   return false;
 }
 
+void RowWriter::write_standard_rows(const std::vector<ColumnCells>& columns, std::size_t begin,
+                                    std::size_t end, WriteBuffer& out) const {
+  static const std::string_view kNull("null");
+  const char d = style_.delimiter;
+  for (std::size_t i = begin; i < end; ++i) {
+    out.append_char('\n');
+    out.append_repeat(' ', style_.indent);
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+      if (j > 0) out.append_char(d);
+      const ColumnCells& c = columns[j];
+      if (i >= c.length) {
+        out.append(kNull);
+        continue;
+      }
+      switch (c.kind) {
+        case ColumnCells::Kind::Logical: {
+          const int v = c.ints[i];
+          out.append(v == INT32_MIN ? kNull : v != 0 ? std::string_view("true") : std::string_view("false"));
+          break;
+        }
+        case ColumnCells::Kind::Integer:
+          if (c.ints[i] == INT32_MIN) {
+            out.append(kNull);
+          } else {
+            append_integer(out, c.ints[i]);
+          }
+          break;
+        case ColumnCells::Kind::Double:
+          append_canonical_number(out, c.reals[i]);
+          break;
+        case ColumnCells::Kind::Text: {
+          const TextRef& t = c.texts[i - c.texts_begin];
+          if (t.data == nullptr) {
+            out.append(kNull);
+          } else {
+            append_standard_string(out, std::string_view(t.data, t.size), d);
+          }
+          break;
+        }
+        case ColumnCells::Kind::Factor: {
+          const int code = c.ints[i];
+          if (code == INT32_MIN || code < 1 || static_cast<std::size_t>(code) > c.nlevels ||
+              c.levels[code - 1].data == nullptr) {
+            out.append(kNull);
+          } else {
+            const TextRef& t = c.levels[code - 1];
+            append_standard_string(out, std::string_view(t.data, t.size), d);
+          }
+          break;
+        }
+        case ColumnCells::Kind::Date:
+        case ColumnCells::Kind::DateTime: {
+          double v = 0;
+          if (c.reals != nullptr) {
+            v = c.reals[i];
+          } else {
+            v = c.ints[i] == INT32_MIN ? std::nan("") : static_cast<double>(c.ints[i]);
+          }
+          char text[kNumberTextSize];
+          const std::size_t n = c.kind == ColumnCells::Kind::Date ? standard_date_text(v, text)
+                                                                   : standard_datetime_text(v, text);
+          if (n == 0) {
+            out.append(kNull);
+          } else {
+            append_standard_string(out, std::string_view(text, n), d);
+          }
+          break;
+        }
+        case ColumnCells::Kind::Other:
+          out.append(kNull);
+          break;
+      }
+    }
+  }
+}
+
 bool RowWriter::write_rows(const std::vector<ColumnCells>& columns, std::size_t begin, std::size_t end,
                            WriteBuffer& out, NonFiniteCell& bad) const {
+  if (style_.standard) {
+    write_standard_rows(columns, begin, end, out);
+    return true;
+  }
   static const std::string_view kNull("null");
   for (std::size_t i = begin; i < end; ++i) {
     const std::size_t row_start = out.size();
@@ -133,6 +237,8 @@ bool RowWriter::write_rows(const std::vector<ColumnCells>& columns, std::size_t 
           }
           break;
         }
+        case ColumnCells::Kind::Date:
+        case ColumnCells::Kind::DateTime:
         case ColumnCells::Kind::Other:
           out.append(kNull);
           break;

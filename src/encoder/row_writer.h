@@ -23,7 +23,10 @@ struct TextRef {
 };
 
 struct ColumnCells {
-  enum class Kind : std::uint8_t { Logical, Integer, Double, Text, Factor, Other };
+  // Date and DateTime are R's Date and POSIXct columns, days and seconds
+  // since the epoch in `reals` (or `ints` when stored as integers); only the
+  // TOON 4.0 rows spell them as dates, the native rows write their numbers.
+  enum class Kind : std::uint8_t { Logical, Integer, Double, Text, Factor, Date, DateTime, Other };
   Kind kind = Kind::Other;
   // Cells past a short column's end are null.
   std::size_t length = 0;
@@ -47,6 +50,12 @@ struct RowStyle {
   // infinities are null too unless `infinity_as_text` writes inf and -inf.
   bool strict = true;
   bool infinity_as_text = false;
+  // TOON 4.0 rows: cells joined by `delimiter` without a space, canonical
+  // numbers, strings quoted only where they must be, non-finite numbers
+  // null, dates as ISO text; each row starts with its line feed instead of
+  // ending with one, so that the text has no line feed at its end.
+  bool standard = false;
+  char delimiter = ',';
 };
 
 // A non-finite double met in strict mode: its 0-based column and row.
@@ -61,6 +70,13 @@ struct NonFiniteCell {
 // colon, a bracket, a space at either end, a control byte, an empty name),
 // then quoted with the usual escapes. `names` null entries are NA names.
 void append_field_list(WriteBuffer& out, const std::vector<TextRef>& names);
+// The same in TOON 4.0: names quoted unless they are plain identifiers,
+// separated by `delimiter`.
+void append_standard_field_list(WriteBuffer& out, const std::vector<TextRef>& names, char delimiter);
+// A TOON 4.0 table header "[N<mark>]{fields}:" for `rows` rows (the mark of
+// a tab or pipe delimiter in the brackets); no line feed after it.
+void append_standard_table_header(WriteBuffer& out, std::uint64_t rows, const std::vector<TextRef>& names,
+                                  char delimiter);
 
 // Rows [begin, end) of `columns`, cells separated by ", ". Throws the
 // strict-mode ParseError message for the first non-finite double, with
@@ -79,6 +95,9 @@ class RowWriter {
                               std::size_t end, NonFiniteCell& bad);
 
  private:
+  void write_standard_rows(const std::vector<ColumnCells>& columns, std::size_t begin, std::size_t end,
+                           WriteBuffer& out) const;
+
   RowStyle style_;
 };
 

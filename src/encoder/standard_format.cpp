@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "encoder/format.h"
+
 namespace wrenfold {
 
 namespace {
@@ -202,6 +204,37 @@ void append_standard_key(WriteBuffer& out, std::string_view key) {
   } else {
     out.append(key);
   }
+}
+
+std::size_t standard_date_text(double days, char* out) {
+  if (!std::isfinite(days)) return 0;
+  char quoted[kNumberTextSize];
+  const std::size_t size = date_text(std::floor(days), quoted);
+  if (size == 0) return 0;
+  std::memcpy(out, quoted + 1, size - 2);
+  return size - 2;
+}
+
+std::size_t standard_datetime_text(double seconds, char* out) {
+  // Far beyond the years that can be written (and before the millisecond
+  // arithmetic below could overflow): nothing.
+  if (!(std::fabs(seconds) < 1e13)) return 0;
+  const double millis = std::round(seconds * 1000.0);
+  const double whole = std::floor(millis / 1000.0);
+  const int fraction = static_cast<int>(millis - whole * 1000.0);
+  char quoted[kNumberTextSize];
+  const std::size_t size = posixct_text(whole, quoted);
+  if (size == 0) return 0;
+  std::size_t n = size - 3;  // without the quotes and the Z
+  std::memcpy(out, quoted + 1, n);
+  if (fraction != 0) {
+    out[n++] = '.';
+    out[n++] = static_cast<char>('0' + fraction / 100);
+    out[n++] = static_cast<char>('0' + fraction / 10 % 10);
+    out[n++] = static_cast<char>('0' + fraction % 10);
+  }
+  out[n++] = 'Z';
+  return n;
 }
 
 }  // namespace wrenfold

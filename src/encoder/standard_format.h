@@ -38,6 +38,14 @@ void append_standard_string(WriteBuffer& out, std::string_view text, char delimi
 bool standard_key_needs_quotes(std::string_view key);
 void append_standard_key(WriteBuffer& out, std::string_view key);
 
+// ISO 8601 texts of R's dates and date-times as TOON 4.0 values carry them
+// (unquoted; the caller quotes what must be): "YYYY-MM-DD" of a day count
+// (fractions dropped toward the earlier day), and "YYYY-MM-DDTHH:MM:SSZ" in
+// UTC of seconds, with ".sss" when the value rounds to a fraction of a
+// second. 0 for values that cannot be written (not finite, beyond year 9999).
+std::size_t standard_date_text(double days, char* out);
+std::size_t standard_datetime_text(double seconds, char* out);
+
 // Quoted text: backslash, double quote, line feed, carriage return and tab as
 // two-character escapes, other bytes below 0x20 as \u00xx, all else as is.
 inline void append_quoted(WriteBuffer& out, std::string_view text) {

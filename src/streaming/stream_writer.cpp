@@ -31,9 +31,33 @@ std::string padded_count_header(std::uint64_t count, const std::vector<std::stri
   return std::string(text.view());
 }
 
+HeaderText standard_count_header(char delimiter) {
+  return [delimiter](std::uint64_t count, const std::vector<std::string>& fields) {
+    WriteBuffer text(64);
+    std::vector<TextRef> names;
+    names.reserve(fields.size());
+    for (const std::string& f : fields) names.push_back(TextRef{f.data(), f.size()});
+    append_standard_table_header(text, count, names, delimiter);
+    return std::string(text.view());
+  };
+}
+
+namespace {
+
+RowStyle native_rows(int indent) {
+  RowStyle style;
+  style.indent = indent > 0 ? static_cast<std::size_t>(indent) : 0;
+  style.pretty = true;
+  style.strict = false;
+  style.infinity_as_text = true;
+  return style;
+}
+
+}  // namespace
+
 StreamWriter::StreamWriter(const std::string& path_, const std::vector<std::string>& fields_, int indent_,
                            HeaderText header_)
-    : path(path_), fields(fields_), indent(indent_), header(std::move(header_)) {
+    : path(path_), fields(fields_), indent(indent_), header(std::move(header_)), row_style(native_rows(indent_)) {
   // Patching in place needs a header of one length for every count and
   // bytes that can be overwritten, which compressed bytes cannot.
   in_place = header(0, fields).size() == header(kMaxRows, fields).size() &&
@@ -61,6 +85,7 @@ StreamWriter::StreamWriter(std::unique_ptr<ByteSink> sink_, const std::string& t
       fields(fields_),
       indent(indent_),
       header(std::move(header_)),
+      row_style(native_rows(indent_)),
       sink(std::move(sink_)),
       in_place(false) {
   if (sink == nullptr) throw std::logic_error("StreamWriter: no sink");
@@ -111,13 +136,8 @@ void StreamWriter::write_rows(const std::vector<ColumnCells>& columns, std::size
   if (end > begin && kMaxRows - row_count < end - begin) {
     throw std::length_error("the row count field holds 12 digits: no more than 999999999999 rows");
   }
-  RowStyle style;
-  style.indent = indent > 0 ? static_cast<std::size_t>(indent) : 0;
-  style.pretty = true;
-  style.strict = false;
-  style.infinity_as_text = true;
   NonFiniteCell unused{0, 0, 0.0};
-  RowWriter(style).write_rows(columns, begin, end, buffer_, unused);
+  RowWriter(row_style).write_rows(columns, begin, end, buffer_, unused);
   row_count += end - begin;
   write_buffer();
 }

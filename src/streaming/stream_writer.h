@@ -39,6 +39,12 @@ using HeaderText = std::function<std::string(std::uint64_t count, const std::vec
 // header quotes them.
 std::string padded_count_header(std::uint64_t count, const std::vector<std::string>& fields);
 
+// The TOON 4.0 header "[42]{a,b}:" (the delimiter's mark in the brackets
+// when it is not a comma), without a line feed: TOON 4.0 rows each begin
+// with theirs. Its length changes with the count, so the output is
+// assembled.
+HeaderText standard_count_header(char delimiter);
+
 class StreamWriter {
  public:
   // The most rows the count field can hold.
@@ -74,8 +80,9 @@ class StreamWriter {
   void discard();
 
   // Rows [begin, end) of `columns`, one per field in field order, as the
-  // one row writer of the package writes them (NA and NaN as null,
-  // infinities as inf and -inf: there is no strict mode here). Refuses rows
+  // one row writer of the package writes them in `row_style` (natively, NA
+  // and NaN as null, infinities as inf and -inf: there is no strict mode
+  // here). Refuses rows
   // the count field cannot hold; throws when writing fails.
   void write_rows(const std::vector<ColumnCells>& columns, std::size_t begin, std::size_t end);
   // The count as exactly 12 decimal digits, leading zeros included.
@@ -85,6 +92,10 @@ class StreamWriter {
   std::vector<std::string> fields;
   int indent;
   HeaderText header;
+  // How rows are written: the native rows by default, with `indent`; set
+  // `standard` and `delimiter` (with standard_count_header) before the
+  // first batch for TOON 4.0.
+  RowStyle row_style;
   std::FILE* out = nullptr;  // the file in place, or the rows waiting
   std::unique_ptr<ByteSink> sink;  // assembled only: where close() writes
   std::string rows_path;  // assembled only: the temporary file of the rows

@@ -111,3 +111,125 @@ native_array <- function(items) {
   }
   list(kind = "array", value = values)
 }
+
+# What the TOON 4.0 layout gives back for `x`:
+# from_toon(to_toon(x, format = "standard"), format = "standard"). `x` is
+# mapped to the JSON model as to_toon() documents it, and the model read
+# back as the TOON 4.0 readers document it. The model is kept as tagged
+# lists: list(t = "null"), list(t = "bool", v), list(t = "num", v),
+# list(t = "str", v), list(t = "arr", items), list(t = "obj", keys, values).
+standard_expected <- function(x) json_to_r(r_to_json(x))
+
+r_to_json <- function(x) {
+  if (is.null(x)) return(list(t = "null"))
+  if (is.data.frame(x)) {
+    rows <- lapply(seq_len(nrow(x)), function(i) frame_row_json(x, i))
+    return(list(t = "arr", items = rows))
+  }
+  if (is.list(x)) {
+    items <- lapply(x, r_to_json)
+    if (!is.null(names(x))) {
+      keys <- names(x)
+      keys[is.na(keys)] <- ""
+      return(list(t = "obj", keys = keys, values = unname(items)))
+    }
+    return(list(t = "arr", items = unname(items)))
+  }
+  if (length(x) == 1L && !inherits(x, "AsIs")) return(scalar_json(x, 1L))
+  list(t = "arr", items = lapply(seq_along(x), function(i) scalar_json(x, i)))
+}
+
+frame_row_json <- function(df, i) {
+  keys <- names(df)
+  keys[is.na(keys)] <- ""
+  values <- lapply(df, function(col) {
+    if (is.data.frame(col)) return(frame_row_json(col, i))
+    if (is.list(col)) return(r_to_json(col[[i]]))
+    scalar_json(col, i)
+  })
+  list(t = "obj", keys = keys, values = unname(values))
+}
+
+scalar_json <- function(x, i) {
+  if (is.factor(x)) x <- as.character(x)
+  if (inherits(x, "Date")) x <- format(x, "%Y-%m-%d")
+  if (inherits(x, "POSIXct")) {
+    ms <- round(as.numeric(x) * 1000)
+    whole <- format(as.POSIXct(floor(ms / 1000), origin = "1970-01-01", tz = "UTC"), "%Y-%m-%dT%H:%M:%S")
+    x <- ifelse(ms %% 1000 == 0, paste0(whole, "Z"), sprintf("%s.%03dZ", whole, as.integer(ms %% 1000)))
+    x[is.na(ms)] <- NA
+  }
+  v <- x[[i]]
+  if (is.na(v)) return(list(t = "null"))
+  if (is.logical(v)) return(list(t = "bool", v = v))
+  if (is.numeric(v)) return(list(t = "num", v = as.double(v)))
+  list(t = "str", v = enc2utf8(as.character(v)))
+}
+
+# A number read back: an integer when written as one (whole, no exponent)
+# and within R's integers, a double otherwise.
+json_number <- function(v) {
+  if (v == trunc(v) && abs(v) < 1e21 && abs(v) <= 2147483647) return(as.integer(v))
+  v
+}
+
+json_to_r <- function(node) {
+  switch(node$t,
+    null = NULL,
+    bool = node$v,
+    num = json_number(node$v),
+    str = node$v,
+    obj = {
+      out <- lapply(node$values, json_to_r)
+      names(out) <- node$keys
+      out
+    },
+    arr = json_array(node$items))
+}
+
+json_array <- function(items) {
+  if (length(items) == 0L) return(list())
+  types <- vapply(items, `[[`, character(1), "t")
+  if (all(types == "obj")) return(json_frame(items))
+  if (any(types %in% c("arr", "obj"))) return(lapply(items, json_to_r))
+  json_atomic(items) %||% lapply(items, json_to_r)
+}
+
+# Primitives of one kind (numbers together), nulls as NA; NULL when mixed.
+json_atomic <- function(items) {
+  types <- vapply(items, `[[`, character(1), "t")
+  kinds <- unique(types[types != "null"])
+  if (length(kinds) > 1L) return(NULL)
+  if (length(kinds) == 0L) return(rep(NA, length(items)))
+  values <- lapply(items, function(n) if (n$t == "null") NA else json_to_r(n))
+  if (kinds == "num") {
+    if (all(vapply(values, function(v) is.na(v) || is.integer(v), logical(1)))) {
+      return(vapply(values, as.integer, integer(1)))
+    }
+    return(vapply(values, as.double, double(1)))
+  }
+  unlist(values)
+}
+
+# Objects (or nulls, rows NA throughout) as a data frame: the union of their
+# keys in the order met, each column by the kind of its cells.
+json_frame <- function(rows) {
+  keys <- character()
+  for (r in rows) if (r$t == "obj") keys <- union(keys, r$keys)
+  cols <- lapply(keys, function(k) {
+    cells <- lapply(rows, function(r) {
+      if (r$t != "obj") return(list(t = "null"))
+      at <- which(r$keys == k)
+      if (length(at) == 0L) list(t = "null") else r$values[[at[length(at)]]]
+    })
+    types <- vapply(cells, `[[`, character(1), "t")
+    if (any(types == "arr")) return(lapply(cells, json_to_r))
+    if (any(types == "obj")) {
+      if (all(types %in% c("obj", "null"))) return(json_frame(cells))
+      return(lapply(cells, json_to_r))
+    }
+    json_atomic(cells) %||% lapply(cells, json_to_r)
+  })
+  names(cols) <- keys
+  structure(cols, row.names = c(NA_integer_, -length(rows)), class = "data.frame")
+}

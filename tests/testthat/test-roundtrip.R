@@ -39,6 +39,45 @@ test_that("generated values read back through the native layout, and auto agrees
   }
 })
 
+test_that("generated values read back through TOON 4.0 as its mapping says", {
+  set.seed(17)
+  for (i in 1:300) {
+    x <- gen_value()
+    want <- standard_expected(x)
+    for (d in c(",", "\t", "|")) {
+      text <- to_toon(x, format = "standard", delimiter = d)
+      expect_identical(from_toon(text, format = "standard"), want, label = paste("value", i, d))
+    }
+    # Auto reads the text by one layout or the other: a list of records
+    # can be written alike by both writers, and then the native reading
+    # is kept.
+    text <- to_toon(x, format = "standard")
+    auto <- from_toon(text)
+    expect_true(identical(auto, want) || identical(auto, from_toon(text, format = "native")),
+                label = paste("auto", i))
+  }
+})
+
+test_that("TOON 4.0 round trips keep dates, factors, nested frames and the edges of numbers", {
+  nested <- data.frame(id = 1:2)
+  nested$who <- data.frame(name = c("a", "b"), age = c(30, NA))
+  nested$tags <- list(c("x", "y"), character())
+  cases <- list(
+    dates = data.frame(d = as.Date(c("2024-02-29", NA)),
+                       t = as.POSIXct(c(0.5, 86400), origin = "1970-01-01", tz = "UTC")),
+    factors = list(f = factor(c("lo", "hi", NA)), one = factor("x")),
+    nested = nested,
+    numbers = list(c(-0, 1e-7, 123456789012, 2^53, 1e21, -2147483647, 2147483647, 0.1 + 0.2)),
+    int_edges = c(-2147483648, 2147483648, -2147483647),
+    empty = list(a = list(), b = integer(), c = structure(list(), names = character()))
+  )
+  for (name in names(cases)) {
+    x <- cases[[name]]
+    got <- from_toon(to_toon(x, format = "standard"), format = "standard")
+    expect_identical(got, standard_expected(x), label = name)
+  }
+})
+
 test_that("generated data frames read back through both writers", {
   set.seed(4242)
   f <- withr_tempfile()

@@ -1,0 +1,94 @@
+#include "boundary/standard_table.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "boundary/r_data.h"
+#include "boundary/r_to_node.h"
+#include "encoder/row_writer.h"
+
+namespace wrenfold {
+
+namespace {
+
+// Rows per piece: enough to make the per-piece work vanish, few enough that
+// the text of a piece stays small.
+constexpr std::size_t kPiece = 4096;
+
+// Whether every column is a plain vector of the frame's length whose cells
+// the row writer writes as the JSON model does.
+bool plain_columns(SEXP df, R_xlen_t rows) {
+  const R_xlen_t ncol = Rf_xlength(df);
+  SEXP names = attribute(df, R_NamesSymbol);
+  if (TYPEOF(names) != STRSXP || Rf_xlength(names) != ncol) return false;
+  for (R_xlen_t j = 0; j < ncol; ++j) {
+    SEXP col = list_elt(df, j);
+    const int type = TYPEOF(col);
+    if (type != LGLSXP && type != INTSXP && type != REALSXP && type != STRSXP) return false;
+    if (Rf_xlength(col) != rows || attribute(col, R_DimSymbol) != R_NilValue) return false;
+    // bit64's integers are doubles to the row writer, whole numbers to the
+    // JSON model.
+    if (type == REALSXP && OBJECT(col) && Rf_inherits(col, "integer64")) return false;
+  }
+  return true;
+}
+
+// A repeated name would make a header with a repeated field, which the JSON
+// model's writer refuses as a table.
+bool distinct(const std::vector<TextRef>& names) {
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(names.size());
+  for (const TextRef& name : names) {
+    const std::string_view key = name.data == nullptr ? std::string_view() : std::string_view(name.data, name.size);
+    if (!seen.insert(key).second) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<FrameColumns> standard_table_columns(SEXP df, bool empty_header) {
+  if (TYPEOF(df) != VECSXP || !OBJECT(df) || !Rf_inherits(df, "data.frame")) return nullptr;
+  const R_xlen_t rows = frame_rows(df);
+  if (Rf_xlength(df) == 0 || (rows == 0 && !empty_header) || !plain_columns(df, rows)) return nullptr;
+  auto frame = std::make_unique<FrameColumns>(df, std::vector<R_xlen_t>{}, true);
+  if (!distinct(frame->names())) return nullptr;
+  return frame;
+}
+
+void write_standard_table(FrameColumns& frame, const StandardEncodeOptions& options, WriteBuffer& out,
+                          ByteSink* sink) {
+  const std::size_t rows = frame.rows();
+  append_standard_table_header(out, rows, frame.names(), options.delimiter);
+  RowStyle style;
+  style.standard = true;
+  style.delimiter = options.delimiter;
+  style.indent = static_cast<std::size_t>(options.indent);
+  const RowWriter writer(style);
+  for (std::size_t begin = 0; begin < rows; begin += kPiece) {
+    const std::size_t stop = std::min(rows, begin + kPiece);
+    frame.load_texts(begin, stop);
+    NonFiniteCell unused{0, 0, 0.0};
+    writer.write_rows(frame.cells(), begin, stop, out, unused);
+    if (sink != nullptr) {
+      sink->write(out.view().data(), out.size());
+      out.clear();
+    }
+  }
+  if (sink != nullptr && out.size() > 0) {
+    sink->write(out.view().data(), out.size());
+    out.clear();
+  }
+}
+
+void write_standard(SEXP x, const StandardEncodeOptions& options, WriteBuffer& out) {
+  if (std::unique_ptr<FrameColumns> frame = standard_table_columns(x, false)) {
+    write_standard_table(*frame, options, out, nullptr);
+    return;
+  }
+  encode_standard(*r_to_node(x), options, out);
+}
+
+}  // namespace wrenfold
