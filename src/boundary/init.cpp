@@ -30,6 +30,8 @@ const R_CallMethodDef kRoutines[] = {
     {"C_stream_write_init", routine(&C_stream_write_init), 3},
     {"C_stream_write_batch", routine(&C_stream_write_batch), 2},
     {"C_stream_write_close", routine(&C_stream_write_close), 1},
+    {"C_read_table", routine(&C_read_table), 3},
+    {"C_stream_table", routine(&C_stream_table), 3},
     {nullptr, nullptr, 0},
 };
 

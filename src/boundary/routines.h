@@ -33,6 +33,8 @@ SEXP C_from_toon_df(SEXP text, SEXP key, SEXP strict, SEXP allow_comments, SEXP 
 SEXP C_stream_write_init(SEXP path, SEXP fields, SEXP indent);
 SEXP C_stream_write_batch(SEXP handle, SEXP batch);
 SEXP C_stream_write_close(SEXP handle);
+SEXP C_read_table(SEXP input, SEXP is_text, SEXP options);
+SEXP C_stream_table(SEXP input, SEXP callback, SEXP options);
 }
 
 namespace wrenfold {
