@@ -9,7 +9,7 @@
 #' ragged rows appear from the batch in which they are added, invalid native
 #' header candidates are skipped, tabs in the indentation of native rows are
 #' accepted, and warnings come after the last batch. With `format = "auto"`
-#' a plain `[N]{...}:` table as the document's first line is judged on its
+#' a plain `[N]\{...\}:` table as the document's first line is judged on its
 #' first row alone: read natively when that row is the native writer's (or
 #' TOON 4.0 cannot read it), as TOON 4.0 otherwise, for the whole stream.
 #'
