@@ -232,6 +232,7 @@ TEST(StandardTables, StrictErrorsHaveTheirPlaces) {
       {"keyless table as a list item", "x[1]:\n  - [1]{a}:\n      1",
        "error: Tabular header without a key is only valid at the root @2:5"},
       {"invalid UTF-8 in a row", "[1]{a}:\n  \xff", "error: Invalid UTF-8 @2:3"},
+      {"invalid UTF-8 in a field name", "t[1]{a\xff}:\n  1", "error: Invalid UTF-8 @1:7"},
   };
   check(cases, with_format(TableFormat::Standard));
   // Blank lines before the first row and after the last are nothing.
@@ -368,6 +369,10 @@ TEST(AutoTables, RowForms) {
       {"1 , 2", false},                          {"x", false},               {"nan", false},
       {"007", false},                            {"0.1", false},             {"1e3", false},
       {"\"a\"b", false},                         {"\"x\" # c", false},       {"1, ", false},
+      {"1.0000000000000001e-05", true},          {"1e-05", false},           {"0.30000000000000004", true},
+      {"1.5", true},                             {"1.50", false},            {"100000000000000000", false},
+      {"1e+17", true},                           {"1e17", false},            {"1.0000000000000000e+300", false},
+      {"12345678901234567.5", false},           {"0.0001", true},           {"0.00001", false},
   };
   for (const FormCase& c : cases) {
     std::vector<std::string_view> fields;
