@@ -3,7 +3,7 @@
 // errors, a small expansion limit, a key, starting types; the layout, the
 // indentation step, n_max, skip and a column selection); the rest is the
 // document. A read ends in columns of one length each, holding every row
-// stored, or in a ParseError (a ColumnSpecError for a selection that does
+// stored, or in a ParseError (a ColumnRequestError for a selection that does
 // not fit).
 
 #include <cstdint>
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parser.read_string(reinterpret_cast<const char*>(data + 2), size - 2);
   } catch (const ParseError&) {
     return 0;
-  } catch (const ColumnSpecError&) {
+  } catch (const ColumnRequestError&) {
     return 0;
   }
   if (parser.columns.size() != parser.field_names.size()) std::abort();

@@ -73,8 +73,8 @@ Outcome read(const std::string& text, const TabularParseOptions& options) {
     out.frame = "error: " + std::string(e.what()) +
                 (e.line > 0 ? " @" + std::to_string(e.line) + ":" + std::to_string(e.column) : "");
     return out;
-  } catch (const ColumnSpecError& e) {
-    out.frame = "spec: " + std::string(e.what());
+  } catch (const ColumnRequestError& e) {
+    out.frame = "request: " + std::string(e.what());
     return out;
   }
   out.frame = frame_of(parser.columns);
@@ -408,9 +408,9 @@ TEST(TableOptions, NmaxSkipAndSelection) {
       {"select by position counts the key column", TableFormat::Standard, 1, 0, positions({1, 4}),
        ".key:chr=k1 c:dbl=1.5"},
       {"unknown names", TableFormat::Native, UINT64_MAX, 0, names({"a", "zz", "yy"}),
-       "spec: `col_select` names columns the table does not have: \"zz\", \"yy\""},
+       "request: `col_select` names columns the table does not have: \"zz\", \"yy\""},
       {"position past the columns", TableFormat::Standard, UINT64_MAX, 0, positions({5}),
-       "spec: `col_select` holds position 5 but the table has 4 columns"},
+       "request: `col_select` holds position 5 but the table has 4 columns"},
   };
   for (const OptionCase& c : cases) {
     TabularParseOptions options = with_format(c.format);
@@ -475,7 +475,7 @@ TEST(TableOptions, ColumnRequests) {
   EXPECT_EQ(read("t[1:]{a,b}:\n  k: 1,2024-01-02", by_position).frame, "a:chr=1 b:chr=2024-01-02");
   by_position.col_types_by_position.pop_back();
   EXPECT_EQ(read("t[1:]{a,b}:\n  k: 1,2", by_position).frame,
-            "spec: `col_types` gives 2 column types but the table has 3 columns");
+            "request: `col_types` gives 2 column types but the table has 3 columns");
   // Requests by name come after those by position.
   by_position.col_types_by_position = {column_request("guess"), column_request("guess")};
   by_position.col_types = {{"a", column_request("double")}};

@@ -91,7 +91,7 @@ extern "C" SEXP C_stream_table(SEXP input, SEXP callback, SEXP options) {
     RowStreamer streamer(string_arg(input, "input"), stream_options);
     try {
       stream_rows(streamer, callback);
-    } catch (const ColumnSpecError& e) {
+    } catch (const ColumnRequestError& e) {
       throw ArgumentError(e.what());
     }
     raise_warnings(streamer.table.warnings, R_NilValue);

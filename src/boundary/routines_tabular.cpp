@@ -50,7 +50,7 @@ extern "C" SEXP C_read_table(SEXP input, SEXP is_text, SEXP options) {
       }
       std::string file = string_arg(input, "input");
       return read_frame(parser, [&] { parser.read_file(file); });
-    } catch (const ColumnSpecError& e) {
+    } catch (const ColumnRequestError& e) {
       // A selection or type list that does not fit the table: the call's
       // mistake, found once the header was read.
       throw ArgumentError(e.what());

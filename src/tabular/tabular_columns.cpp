@@ -118,11 +118,11 @@ void TabularParser::plan_columns() {
           take(found->second);
         }
       }
-      if (!unknown.empty()) throw ColumnSpecError("`col_select` names columns the table does not have: " + unknown);
+      if (!unknown.empty()) throw ColumnRequestError("`col_select` names columns the table does not have: " + unknown);
     } else {
       for (std::uint64_t position : select.positions) {
         if (position < 1 || position > n) {
-          throw ColumnSpecError("`col_select` holds position " + std::to_string(position) + " but the table has " +
+          throw ColumnRequestError("`col_select` holds position " + std::to_string(position) + " but the table has " +
                                 std::to_string(n) + " columns");
         }
         take(static_cast<std::size_t>(position - 1));
@@ -136,7 +136,7 @@ void TabularParser::plan_columns() {
   std::vector<ColumnRequest> requests(n);
   if (!options.col_types_by_position.empty()) {
     if (options.col_types_by_position.size() != n) {
-      throw ColumnSpecError("`col_types` gives " + std::to_string(options.col_types_by_position.size()) +
+      throw ColumnRequestError("`col_types` gives " + std::to_string(options.col_types_by_position.size()) +
                             " column types but the table has " + std::to_string(n) + " columns");
     }
     requests = options.col_types_by_position;

@@ -57,7 +57,7 @@ ColumnRequest column_request(std::string_view name);
 
 // A column selection or a column-type list that does not fit the table's
 // columns: a mistake in the call, not in the document.
-class ColumnSpecError : public std::invalid_argument {
+class ColumnRequestError : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;
 };
