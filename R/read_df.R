@@ -1,25 +1,106 @@
 #' Read a tabular TOON array into a data frame
 #'
 #' `read_toon_df()` reads a file and `from_toon_df()` text; both read one
-#' tabular array (a header `[N]{a,b,...}:` followed by one comma-separated
-#' row per line) straight into a data frame, without building nested R
-#' values. Column types are inferred from the cells: `null` is `NA`,
-#' `true`/`false` logical, whole numbers in R's integer range integer, other
-#' numbers double, anything else character; a column takes the widest type
-#' among its cells.
+#' table straight into a data frame, without building nested R values. Two
+#' layouts of tables are read: the package's own (`format = "native"`, as
+#' [write_toon_df()] writes it: a header `[N]\{a,b\}:` and rows such as
+#' `1, "x", 0.5`) and TOON 4.0's (`format = "standard"`); `format = "auto"`,
+#' the default, decides per table (see below).
 #'
-#' Rows with more fields than the header add columns named `V` and their
-#' position (unless `ragged_rows = "error"`); rows with fewer are padded with
-#' `NA`. Every non-blank, non-comment line after the header is read as a row.
+#' Column types are inferred from the cells: `null` is `NA`, `true`/`false`
+#' logical, whole numbers in R's integer range integer, other numbers
+#' double, anything else character (unquoted strings included); a column
+#' takes the widest type among its cells, and a cell read as a number in a
+#' column that ends up character keeps its text as written. What counts as
+#' a number differs: the native layout reads `05`, `.5`, `nan` and `inf` as
+#' numbers, TOON 4.0 as strings (its number grammar has no leading zeros,
+#' no bare fraction and no words), and TOON 4.0 trims only spaces around
+#' cells.
+#'
+#' @section Native tables:
+#' The first line starting `[N]\{` is the table (or, with `key`, the first
+#' after the line `key:`, or on it). Every non-blank, non-comment line after
+#' the header is a row until a line at or left of the owning key, or a key
+#' line at or left of the header. Rows with more cells than the header add
+#' columns named `V` and their position (unless `ragged_rows = "error"`);
+#' rows with fewer are padded with `NA`.
+#'
+#' @section TOON 4.0 tables:
+#' The table is the first header with a field list: `[N]\{...\}:` as the
+#' document's first line, or `key[N]\{...\}:` at any depth (after a list
+#' item's `- ` too); with `key`, the first header whose key (quoted or not)
+#' is `key`. Headers may declare a tab or pipe delimiter (`[N|]\{a|b\}:`),
+#' which splits the rows; nested field groups (`\{id,geo\{lat,lon\}\}`) give
+#' one column per leaf, named by the path joined with `"."` (`geo.lat`,
+#' `geo.lon`); keyed tables (`users[N:]\{age,city\}:` with rows
+#' `alice: 30,Paris`) give a first column of the entry keys, named `".key"`
+#' (`".key.1"`, `".key.2"`, ... when a field already has that name), always
+#' character. Rows are the lines one indentation level (`indent` spaces)
+#' below the header; a line with a colon before the first delimiter ends
+#' them (in keyed tables every line with a colon is an entry row), and so
+#' does a line less indented. Full-line `#` comments are skipped
+#' (`allow_comments` does not apply).
+#'
+#' With `strict = TRUE`, every TOON 4.0 error that concerns the table is an
+#' error naming its line and column, whatever `ragged_rows` and
+#' `n_mismatch` say: a row or entry count other than the declared one, a
+#' row of another width, an invalid escape or unterminated string, a
+#' malformed header, tabs in the indentation or indentation not a multiple
+#' of `indent`, blank lines between rows, lines indented deeper than the
+#' rows, an entry row without a colon or with a repeated key, a repeated
+#' field name, lines after a table that is the whole document, and invalid
+#' UTF-8. With `strict = FALSE`, `n_mismatch` and `ragged_rows` apply as in
+#' the native layout, blank and over-indented lines are skipped, a tab
+#' counts as one level, repeated field names keep the last cell (at the
+#' first name's place) and repeated entry keys stay separate rows.
+#'
+#' @section The "auto" rule:
+#' Each table is judged by its header, then its rows. A header only TOON
+#' 4.0 writes (a key before the bracket, `users[2]\{...\}:`; a tab or pipe
+#' delimiter; a keyed marker `[N:]`; nested fields) is read as TOON 4.0. A
+#' header TOON 4.0 cannot read as a table there is read natively: one
+#' without a count, with leading zeros in it (`[000000000042]`, as the
+#' stream writer pads it), or a keyless `[N]\{...\}:` anywhere but the
+#' document's first line (after `key:`, as the native writer nests tables).
+#' A plain `[N]\{...\}:` as the first line is read natively while its rows are
+#' exactly what the native writer writes: cells joined by `", "`, each
+#' `null`, `true`, `false`, a whole number, a double spelled as `"\%.17g"`
+#' spells it (`0.10000000000000001`, `inf`), or a quoted string. The first
+#' row that is not decides: if TOON 4.0 reads it cleanly (no colon before
+#' its first comma, as many cells as fields, every quoted cell well formed)
+#' and it stands one `indent` below the header, the whole table is read
+#' again as TOON 4.0, from its header; otherwise (a row at another
+#' indentation, a ragged row, a blank or `//` line between rows, a quoted
+#' cell followed by a comment) the table stays native. So the native
+#' writer's own tables always read as `format = "native"` reads them. With
+#' `n_max`, only the rows read are judged. [toon_stream_rows()] judges on
+#' the first row alone.
+#'
+#' @section Column types:
+#' `col_types` is `NULL` (infer every column), a named character vector of
+#' types by column name (`c(id = "integer", day = "Date")`), or a single
+#' string of one letter per column, in order (the key column of a keyed
+#' table included): `c` character, `i` integer, `d` or `n` double, `l`
+#' logical, `f` factor, `D` Date, `T` POSIXct, `?` inferred, `_` or `-`
+#' left out. Types by name are `"logical"`, `"integer"`, `"double"`,
+#' `"character"` (starting types: cells that do not fit still widen the
+#' column), `"factor"`, `"Date"`, `"POSIXct"` and `"skip"`; names that
+#' match no column give one warning naming them. A factor's levels are its
+#' distinct values in order of appearance. A Date column accepts
+#' `"YYYY-MM-DD"`; a POSIXct column accepts ISO 8601 date-times
+#' `"YYYY-MM-DD"`, `"YYYY-MM-DDTHH:MM"` (or a space for `T`), with optional
+#' seconds, fractional seconds, and `"Z"` or an offset `+HH:MM`, `+HHMM`,
+#' `+HH`; a time without offset is read in `tz`. Other non-empty texts
+#' become `NA` with one warning per column; empty cells are `NA`.
 #'
 #' @inheritParams from_toon
 #' @param x TOON text: one string, a character vector of lines (joined with
 #'   line feeds), or a raw vector of its bytes.
-#' @param key `NULL` to read the first tabular array of the document, or the
-#'   key under which the array stands (`key:` followed by the array).
-#' @param col_types `NULL`, or a named character vector giving starting types
-#'   of columns by name: `"logical"`, `"integer"`, `"double"` or
-#'   `"character"`. Cells that do not fit still widen the column.
+#' @param key `NULL` to read the first table of the document, or the key of
+#'   the table (native: `key:` followed by the table; TOON 4.0:
+#'   `key[N]\{...\}:`).
+#' @param col_types `NULL`, a named character vector of column types by
+#'   name, or a string of one letter per column; see "Column types".
 #' @param ragged_rows `"expand_warn"` to expand and pad ragged rows with a
 #'   warning, or `"error"` to refuse any row whose width differs from the
 #'   header's.
@@ -27,34 +108,57 @@
 #'   differs from the rows read.
 #' @param max_extra_cols Most columns that ragged rows may add in total;
 #'   `Inf` for no limit, `0` to refuse any.
-#' @param strict Refuse tab characters in the indentation of rows.
-#' @param allow_comments Skip lines starting with `#` or `//` and cut
-#'   trailing `#` comments outside quotes.
+#' @param strict Native: refuse tab characters in the indentation of rows.
+#'   TOON 4.0: refuse every error of the format that concerns the table.
+#' @param allow_comments Native only: skip lines starting with `#` or `//`
+#'   and cut trailing `#` comments outside quotes.
 #' @param allow_duplicate_keys Accepted for symmetry with `from_toon()`; the
 #'   tabular reader does not look at it.
 #' @param warn Raise warnings for count mismatches and ragged rows.
-#' @return A data frame with one column per header field (then any added
-#'   `V` columns) and one row per row line.
+#' @param n_max Most rows to read; the input is read no further than the
+#'   last of them, and the declared count is then not checked.
+#' @param skip Rows to skip after the header: they are read and checked
+#'   (their width, TOON 4.0's structure) but not kept. `n_max` counts the
+#'   rows after them.
+#' @param col_select `NULL` for every column, or the columns to keep, in
+#'   the order given: a character vector of names or a numeric vector of
+#'   positions (the key column of a keyed table is the first). Columns left
+#'   out are split but never converted; unknown names are an error.
+#'   Columns added by ragged rows are not kept when `col_select` is given.
+#' @param tz Time zone of `"POSIXct"` columns, and of the times without
+#'   offset they read.
+#' @param indent Spaces per indentation level of TOON 4.0 text.
+#' @param format `"auto"`, `"native"` or `"standard"` (TOON 4.0); see the
+#'   sections above.
+#' @return A data frame with one column per field (then any added `V`
+#'   columns) and one row per row line.
 #' @seealso [toon_stream_rows()] to read large files in batches.
 #' @examples
 #' df <- from_toon_df("[2]{id,name}:\n  1, \"a\"\n  2, \"b\"")
 #' str(df)
+#' from_toon_df("users[2]{id,name}:\n  1,Alice\n  2,Bob")
+#' from_toon_df("users[2:|]{age|city}:\n  ada: 36|London\n  bob: 41|Paris")
+#' from_toon_df("[2]{id,geo{lat,lon}}:\n  1,48.9,2.35\n  2,51.5,-0.13")
 #' f <- tempfile(fileext = ".toon")
-#' writeLines(c("users:", "  [2]{id,score}:", "    1, 2.5", "    2, null"), f)
-#' read_toon_df(f, key = "users")
+#' writeLines(c("users:", "  [3]{id,day}:", "    1, \"2024-01-02\"", "    2, null",
+#'              "    3, \"2024-03-04\""), f)
+#' read_toon_df(f, key = "users", col_types = c(day = "Date"), n_max = 2)
 #' unlink(f)
 #' @export
 read_toon_df <- function(file, key = NULL, col_types = NULL,
                          ragged_rows = c("expand_warn", "error"), n_mismatch = c("warn", "error"),
                          max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
-                         allow_duplicate_keys = TRUE, warn = TRUE) {
+                         allow_duplicate_keys = TRUE, warn = TRUE, n_max = Inf, skip = 0,
+                         col_select = NULL, tz = "UTC", indent = 2L,
+                         format = c("auto", "native", "standard")) {
   file <- check_input(file)
-  a <- table_read_args(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
-                       allow_comments, allow_duplicate_keys, warn)
+  options <- table_options(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
+                           allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
+                           indent, format)
+  tz <- check_string(tz)
   input <- prepare_io(file)
   on.exit(release(input), add = TRUE)
-  .Call(C_read_toon_df, input$value, a$key, a$strict, a$allow_comments, a$allow_duplicate_keys,
-        a$warn, a$col_types, a$ragged_rows, a$n_mismatch, a$max_extra_cols)
+  finish_frame(.Call(C_read_table, input$value, FALSE, options), tz)
 }
 
 #' @rdname read_toon_df
@@ -62,45 +166,41 @@ read_toon_df <- function(file, key = NULL, col_types = NULL,
 from_toon_df <- function(x, key = NULL, col_types = NULL,
                          ragged_rows = c("expand_warn", "error"), n_mismatch = c("warn", "error"),
                          max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
-                         allow_duplicate_keys = TRUE, warn = TRUE) {
+                         allow_duplicate_keys = TRUE, warn = TRUE, n_max = Inf, skip = 0,
+                         col_select = NULL, tz = "UTC", indent = 2L,
+                         format = c("auto", "native", "standard")) {
   text <- check_document(x)
-  a <- table_read_args(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
-                       allow_comments, allow_duplicate_keys, warn)
-  .Call(C_from_toon_df, text, a$key, a$strict, a$allow_comments, a$allow_duplicate_keys,
-        a$warn, a$col_types, a$ragged_rows, a$n_mismatch, a$max_extra_cols)
+  options <- table_options(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
+                           allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
+                           indent, format)
+  tz <- check_string(tz)
+  finish_frame(.Call(C_read_table, text, TRUE, options), tz)
 }
 
-# The arguments that the data-frame readers and the row streamer share.
-table_read_args <- function(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
-                            allow_comments, allow_duplicate_keys, warn) {
+# The options record of C_read_table and C_stream_table: every argument
+# that the data-frame readers and the row streamer share, checked.
+table_options <- function(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
+                          allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
+                          indent, format) {
   if (!is.null(key)) check_string(key)
+  types <- check_col_types(col_types)
+  indent <- check_whole(indent, min = 0)
+  if (indent < 1L) abort_argument("`indent` must be at least 1, not 0")
+  check_flag(allow_duplicate_keys)
   list(
     key = key,
-    col_types = check_col_types(col_types),
+    col_types = types$by_name,
+    col_positions = types$by_position,
+    col_select = check_col_select(col_select),
     ragged_rows = check_choice(ragged_rows, c("expand_warn", "error"), "ragged_rows"),
     n_mismatch = check_choice(n_mismatch, c("warn", "error"), "n_mismatch"),
     max_extra_cols = check_number(max_extra_cols, min = 0),
     strict = check_flag(strict),
     allow_comments = check_flag(allow_comments),
-    allow_duplicate_keys = check_flag(allow_duplicate_keys),
-    warn = check_flag(warn)
+    warn = check_flag(warn),
+    n_max = check_number(n_max, min = 0),
+    skip = as.double(check_whole(skip, min = 0)),
+    indent = indent,
+    format = check_choice(format, c("auto", "native", "standard"), "format")
   )
-}
-
-col_type_names <- c("logical", "integer", "double", "character")
-
-check_col_types <- function(col_types) {
-  if (is.null(col_types) || (is.character(col_types) && length(col_types) == 0L)) return(NULL)
-  accepted <- paste0('"', col_type_names, '"', collapse = ", ")
-  nms <- names(col_types)
-  if (!is.character(col_types) || is.null(nms) || anyNA(nms) || !all(nzchar(nms))) {
-    abort_argument(sprintf("`col_types` must be a named character vector of types (%s), not %s",
-                 accepted, describe(col_types)))
-  }
-  bad <- col_types[is.na(col_types) | !(col_types %in% col_type_names)]
-  if (length(bad)) {
-    abort_argument(sprintf("`col_types` holds unknown type %s for column `%s`; accepted types are %s",
-                 describe(unname(bad[1L])), names(bad)[1L], accepted))
-  }
-  col_types
 }

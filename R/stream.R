@@ -1,19 +1,25 @@
 #' Stream the rows of a tabular TOON file in batches
 #'
-#' Reads the tabular array of a file in batches of `batch_size` rows and
-#' calls `callback` on each batch, a data frame, in file order; only one
-#' batch is held in memory at a time. The rules are those of
-#' [read_toon_df()], with these differences: each batch infers its own
-#' column types (`col_types` shape the first batch only), columns added by
-#' ragged rows appear from the batch in which they are added, invalid header
-#' candidates are skipped, tabs in the indentation of rows are accepted, and
-#' warnings come after the last batch.
+#' Reads the table of a file in batches of `batch_size` rows and calls
+#' `callback` on each batch, a data frame, in file order; only one batch is
+#' held in memory at a time. The rules are those of [read_toon_df()], with
+#' these differences: each batch infers its own column types (`col_types`
+#' give starting types to the first batch only; factor, Date and POSIXct
+#' columns and left-out columns apply to every batch), columns added by
+#' ragged rows appear from the batch in which they are added, invalid native
+#' header candidates are skipped, tabs in the indentation of native rows are
+#' accepted, and warnings come after the last batch. With `format = "auto"`
+#' a plain `[N]\{...\}:` table as the document's first line is judged on its
+#' first row alone: read natively when that row is the native writer's (or
+#' TOON 4.0 cannot read it), as TOON 4.0 otherwise, for the whole stream.
 #'
 #' @inheritParams read_toon_df
 #' @param callback A function called with one argument, the batch; its
 #'   value is ignored. An error in it stops the stream with the error
 #'   "Callback error during streaming".
 #' @param batch_size Rows per batch; `0` delivers one row per batch.
+#' @param n_max Most rows to deliver over the whole stream; the file is
+#'   read no further than the last of them.
 #' @return `NULL`, invisibly.
 #' @seealso [toon_stream_writer()] to write a file batch by batch.
 #' @examples
@@ -22,21 +28,27 @@
 #' total <- 0
 #' toon_stream_rows(f, function(df) total <<- total + sum(df$score), batch_size = 2L)
 #' total
+#' toon_stream_rows(f, print, n_max = 3, col_select = "score")
 #' unlink(f)
 #' @export
 toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, col_types = NULL,
                              ragged_rows = c("expand_warn", "error"), n_mismatch = c("warn", "error"),
                              max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
-                             allow_duplicate_keys = TRUE, warn = TRUE) {
+                             allow_duplicate_keys = TRUE, warn = TRUE, n_max = Inf, skip = 0,
+                             col_select = NULL, tz = "UTC", indent = 2L,
+                             format = c("auto", "native", "standard")) {
   file <- check_input(file)
   check_function(callback)
   batch_size <- check_whole(batch_size, min = 0)
-  a <- table_read_args(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
-                       allow_comments, allow_duplicate_keys, warn)
+  options <- table_options(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
+                           allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
+                           indent, format)
+  options$batch_size <- batch_size
+  tz <- check_string(tz)
+  deliver <- function(df) callback(finish_frame(df, tz))
   input <- prepare_io(file)
   on.exit(release(input), add = TRUE)
-  .Call(C_stream_rows, input$value, a$key, callback, batch_size, a$strict, a$allow_comments,
-        a$allow_duplicate_keys, a$warn, a$col_types, a$ragged_rows, a$n_mismatch, a$max_extra_cols)
+  .Call(C_stream_table, input$value, deliver, options)
   invisible(NULL)
 }
 

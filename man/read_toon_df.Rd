@@ -15,7 +15,13 @@ read_toon_df(
   strict = TRUE,
   allow_comments = TRUE,
   allow_duplicate_keys = TRUE,
-  warn = TRUE
+  warn = TRUE,
+  n_max = Inf,
+  skip = 0,
+  col_select = NULL,
+  tz = "UTC",
+  indent = 2L,
+  format = c("auto", "native", "standard")
 )
 
 from_toon_df(
@@ -28,7 +34,13 @@ from_toon_df(
   strict = TRUE,
   allow_comments = TRUE,
   allow_duplicate_keys = TRUE,
-  warn = TRUE
+  warn = TRUE,
+  n_max = Inf,
+  skip = 0,
+  col_select = NULL,
+  tz = "UTC",
+  indent = 2L,
+  format = c("auto", "native", "standard")
 )
 }
 \arguments{
@@ -40,12 +52,12 @@ bytes tell whatever its name; a URL (\verb{http://}, \verb{https://}, \verb{ftp:
 binary mode and closed afterwards; an open one is read from where it
 stands and left open.}
 
-\item{key}{\code{NULL} to read the first tabular array of the document, or the
-key under which the array stands (\verb{key:} followed by the array).}
+\item{key}{\code{NULL} to read the first table of the document, or the key of
+the table (native: \verb{key:} followed by the table; TOON 4.0:
+\verb{key[N]\\\{...\\\}:}).}
 
-\item{col_types}{\code{NULL}, or a named character vector giving starting types
-of columns by name: \code{"logical"}, \code{"integer"}, \code{"double"} or
-\code{"character"}. Cells that do not fit still widen the column.}
+\item{col_types}{\code{NULL}, a named character vector of column types by
+name, or a string of one letter per column; see "Column types".}
 
 \item{ragged_rows}{\code{"expand_warn"} to expand and pad ragged rows with a
 warning, or \code{"error"} to refuse any row whose width differs from the
@@ -57,43 +69,158 @@ differs from the rows read.}
 \item{max_extra_cols}{Most columns that ragged rows may add in total;
 \code{Inf} for no limit, \code{0} to refuse any.}
 
-\item{strict}{Refuse tab characters in the indentation of rows.}
+\item{strict}{Native: refuse tab characters in the indentation of rows.
+TOON 4.0: refuse every error of the format that concerns the table.}
 
-\item{allow_comments}{Skip lines starting with \verb{#} or \verb{//} and cut
-trailing \verb{#} comments outside quotes.}
+\item{allow_comments}{Native only: skip lines starting with \verb{#} or \verb{//}
+and cut trailing \verb{#} comments outside quotes.}
 
 \item{allow_duplicate_keys}{Accepted for symmetry with \code{from_toon()}; the
 tabular reader does not look at it.}
 
 \item{warn}{Raise warnings for count mismatches and ragged rows.}
 
+\item{n_max}{Most rows to read; the input is read no further than the
+last of them, and the declared count is then not checked.}
+
+\item{skip}{Rows to skip after the header: they are read and checked
+(their width, TOON 4.0's structure) but not kept. \code{n_max} counts the
+rows after them.}
+
+\item{col_select}{\code{NULL} for every column, or the columns to keep, in
+the order given: a character vector of names or a numeric vector of
+positions (the key column of a keyed table is the first). Columns left
+out are split but never converted; unknown names are an error.
+Columns added by ragged rows are not kept when \code{col_select} is given.}
+
+\item{tz}{Time zone of \code{"POSIXct"} columns, and of the times without
+offset they read.}
+
+\item{indent}{Spaces per indentation level of TOON 4.0 text.}
+
+\item{format}{\code{"auto"}, \code{"native"} or \code{"standard"} (TOON 4.0); see the
+sections above.}
+
 \item{x}{TOON text: one string, a character vector of lines (joined with
 line feeds), or a raw vector of its bytes.}
 }
 \value{
-A data frame with one column per header field (then any added
-\code{V} columns) and one row per row line.
+A data frame with one column per field (then any added \code{V}
+columns) and one row per row line.
 }
 \description{
 \code{read_toon_df()} reads a file and \code{from_toon_df()} text; both read one
-tabular array (a header \verb{[N]\{a,b,...\}:} followed by one comma-separated
-row per line) straight into a data frame, without building nested R
-values. Column types are inferred from the cells: \code{null} is \code{NA},
-\code{true}/\code{false} logical, whole numbers in R's integer range integer, other
-numbers double, anything else character; a column takes the widest type
-among its cells.
+table straight into a data frame, without building nested R values. Two
+layouts of tables are read: the package's own (\code{format = "native"}, as
+\code{\link[=write_toon_df]{write_toon_df()}} writes it: a header \verb{[N]\\\{a,b\\\}:} and rows such as
+\verb{1, "x", 0.5}) and TOON 4.0's (\code{format = "standard"}); \code{format = "auto"},
+the default, decides per table (see below).
 }
 \details{
-Rows with more fields than the header add columns named \code{V} and their
-position (unless \code{ragged_rows = "error"}); rows with fewer are padded with
-\code{NA}. Every non-blank, non-comment line after the header is read as a row.
+Column types are inferred from the cells: \code{null} is \code{NA}, \code{true}/\code{false}
+logical, whole numbers in R's integer range integer, other numbers
+double, anything else character (unquoted strings included); a column
+takes the widest type among its cells, and a cell read as a number in a
+column that ends up character keeps its text as written. What counts as
+a number differs: the native layout reads \code{05}, \code{.5}, \code{nan} and \code{inf} as
+numbers, TOON 4.0 as strings (its number grammar has no leading zeros,
+no bare fraction and no words), and TOON 4.0 trims only spaces around
+cells.
 }
+\section{Native tables}{
+
+The first line starting \verb{[N]\\\{} is the table (or, with \code{key}, the first
+after the line \verb{key:}, or on it). Every non-blank, non-comment line after
+the header is a row until a line at or left of the owning key, or a key
+line at or left of the header. Rows with more cells than the header add
+columns named \code{V} and their position (unless \code{ragged_rows = "error"});
+rows with fewer are padded with \code{NA}.
+}
+
+\section{TOON 4.0 tables}{
+
+The table is the first header with a field list: \verb{[N]\\\{...\\\}:} as the
+document's first line, or \verb{key[N]\\\{...\\\}:} at any depth (after a list
+item's \verb{- } too); with \code{key}, the first header whose key (quoted or not)
+is \code{key}. Headers may declare a tab or pipe delimiter (\verb{[N|]\\\{a|b\\\}:}),
+which splits the rows; nested field groups (\verb{\\\{id,geo\\\{lat,lon\\\}\\\}}) give
+one column per leaf, named by the path joined with \code{"."} (\code{geo.lat},
+\code{geo.lon}); keyed tables (\verb{users[N:]\\\{age,city\\\}:} with rows
+\verb{alice: 30,Paris}) give a first column of the entry keys, named \code{".key"}
+(\code{".key.1"}, \code{".key.2"}, ... when a field already has that name), always
+character. Rows are the lines one indentation level (\code{indent} spaces)
+below the header; a line with a colon before the first delimiter ends
+them (in keyed tables every line with a colon is an entry row), and so
+does a line less indented. Full-line \verb{#} comments are skipped
+(\code{allow_comments} does not apply).
+
+With \code{strict = TRUE}, every TOON 4.0 error that concerns the table is an
+error naming its line and column, whatever \code{ragged_rows} and
+\code{n_mismatch} say: a row or entry count other than the declared one, a
+row of another width, an invalid escape or unterminated string, a
+malformed header, tabs in the indentation or indentation not a multiple
+of \code{indent}, blank lines between rows, lines indented deeper than the
+rows, an entry row without a colon or with a repeated key, a repeated
+field name, lines after a table that is the whole document, and invalid
+UTF-8. With \code{strict = FALSE}, \code{n_mismatch} and \code{ragged_rows} apply as in
+the native layout, blank and over-indented lines are skipped, a tab
+counts as one level, repeated field names keep the last cell (at the
+first name's place) and repeated entry keys stay separate rows.
+}
+
+\section{The "auto" rule}{
+
+Each table is judged by its header, then its rows. A header only TOON
+4.0 writes (a key before the bracket, \verb{users[2]\\\{...\\\}:}; a tab or pipe
+delimiter; a keyed marker \verb{[N:]}; nested fields) is read as TOON 4.0. A
+header TOON 4.0 cannot read as a table there is read natively: one
+without a count, with leading zeros in it (\verb{[000000000042]}, as the
+stream writer pads it), or a keyless \verb{[N]\\\{...\\\}:} anywhere but the
+document's first line (after \verb{key:}, as the native writer nests tables).
+A plain \verb{[N]\\\{...\\\}:} as the first line is read natively while its rows are
+exactly what the native writer writes: cells joined by \code{", "}, each
+\code{null}, \code{true}, \code{false}, a whole number, a double spelled as \code{"\\\%.17g"}
+spells it (\code{0.10000000000000001}, \code{inf}), or a quoted string. The first
+row that is not decides: if TOON 4.0 reads it cleanly (no colon before
+its first comma, as many cells as fields, every quoted cell well formed)
+and it stands one \code{indent} below the header, the whole table is read
+again as TOON 4.0, from its header; otherwise (a row at another
+indentation, a ragged row, a blank or \verb{//} line between rows, a quoted
+cell followed by a comment) the table stays native. So the native
+writer's own tables always read as \code{format = "native"} reads them. With
+\code{n_max}, only the rows read are judged. \code{\link[=toon_stream_rows]{toon_stream_rows()}} judges on
+the first row alone.
+}
+
+\section{Column types}{
+
+\code{col_types} is \code{NULL} (infer every column), a named character vector of
+types by column name (\code{c(id = "integer", day = "Date")}), or a single
+string of one letter per column, in order (the key column of a keyed
+table included): \code{c} character, \code{i} integer, \code{d} or \code{n} double, \code{l}
+logical, \code{f} factor, \code{D} Date, \code{T} POSIXct, \verb{?} inferred, \verb{_} or \code{-}
+left out. Types by name are \code{"logical"}, \code{"integer"}, \code{"double"},
+\code{"character"} (starting types: cells that do not fit still widen the
+column), \code{"factor"}, \code{"Date"}, \code{"POSIXct"} and \code{"skip"}; names that
+match no column give one warning naming them. A factor's levels are its
+distinct values in order of appearance. A Date column accepts
+\code{"YYYY-MM-DD"}; a POSIXct column accepts ISO 8601 date-times
+\code{"YYYY-MM-DD"}, \code{"YYYY-MM-DDTHH:MM"} (or a space for \code{T}), with optional
+seconds, fractional seconds, and \code{"Z"} or an offset \code{+HH:MM}, \code{+HHMM},
+\code{+HH}; a time without offset is read in \code{tz}. Other non-empty texts
+become \code{NA} with one warning per column; empty cells are \code{NA}.
+}
+
 \examples{
 df <- from_toon_df("[2]{id,name}:\n  1, \"a\"\n  2, \"b\"")
 str(df)
+from_toon_df("users[2]{id,name}:\n  1,Alice\n  2,Bob")
+from_toon_df("users[2:|]{age|city}:\n  ada: 36|London\n  bob: 41|Paris")
+from_toon_df("[2]{id,geo{lat,lon}}:\n  1,48.9,2.35\n  2,51.5,-0.13")
 f <- tempfile(fileext = ".toon")
-writeLines(c("users:", "  [2]{id,score}:", "    1, 2.5", "    2, null"), f)
-read_toon_df(f, key = "users")
+writeLines(c("users:", "  [3]{id,day}:", "    1, \"2024-01-02\"", "    2, null",
+             "    3, \"2024-03-04\""), f)
+read_toon_df(f, key = "users", col_types = c(day = "Date"), n_max = 2)
 unlink(f)
 }
 \seealso{

@@ -16,7 +16,13 @@ toon_stream_rows(
   strict = TRUE,
   allow_comments = TRUE,
   allow_duplicate_keys = TRUE,
-  warn = TRUE
+  warn = TRUE,
+  n_max = Inf,
+  skip = 0,
+  col_select = NULL,
+  tz = "UTC",
+  indent = 2L,
+  format = c("auto", "native", "standard")
 )
 }
 \arguments{
@@ -34,12 +40,12 @@ value is ignored. An error in it stops the stream with the error
 
 \item{batch_size}{Rows per batch; \code{0} delivers one row per batch.}
 
-\item{key}{\code{NULL} to read the first tabular array of the document, or the
-key under which the array stands (\verb{key:} followed by the array).}
+\item{key}{\code{NULL} to read the first table of the document, or the key of
+the table (native: \verb{key:} followed by the table; TOON 4.0:
+\verb{key[N]\\\{...\\\}:}).}
 
-\item{col_types}{\code{NULL}, or a named character vector giving starting types
-of columns by name: \code{"logical"}, \code{"integer"}, \code{"double"} or
-\code{"character"}. Cells that do not fit still widen the column.}
+\item{col_types}{\code{NULL}, a named character vector of column types by
+name, or a string of one letter per column; see "Column types".}
 
 \item{ragged_rows}{\code{"expand_warn"} to expand and pad ragged rows with a
 warning, or \code{"error"} to refuse any row whose width differs from the
@@ -51,28 +57,54 @@ differs from the rows read.}
 \item{max_extra_cols}{Most columns that ragged rows may add in total;
 \code{Inf} for no limit, \code{0} to refuse any.}
 
-\item{strict}{Refuse tab characters in the indentation of rows.}
+\item{strict}{Native: refuse tab characters in the indentation of rows.
+TOON 4.0: refuse every error of the format that concerns the table.}
 
-\item{allow_comments}{Skip lines starting with \verb{#} or \verb{//} and cut
-trailing \verb{#} comments outside quotes.}
+\item{allow_comments}{Native only: skip lines starting with \verb{#} or \verb{//}
+and cut trailing \verb{#} comments outside quotes.}
 
 \item{allow_duplicate_keys}{Accepted for symmetry with \code{from_toon()}; the
 tabular reader does not look at it.}
 
 \item{warn}{Raise warnings for count mismatches and ragged rows.}
+
+\item{n_max}{Most rows to deliver over the whole stream; the file is
+read no further than the last of them.}
+
+\item{skip}{Rows to skip after the header: they are read and checked
+(their width, TOON 4.0's structure) but not kept. \code{n_max} counts the
+rows after them.}
+
+\item{col_select}{\code{NULL} for every column, or the columns to keep, in
+the order given: a character vector of names or a numeric vector of
+positions (the key column of a keyed table is the first). Columns left
+out are split but never converted; unknown names are an error.
+Columns added by ragged rows are not kept when \code{col_select} is given.}
+
+\item{tz}{Time zone of \code{"POSIXct"} columns, and of the times without
+offset they read.}
+
+\item{indent}{Spaces per indentation level of TOON 4.0 text.}
+
+\item{format}{\code{"auto"}, \code{"native"} or \code{"standard"} (TOON 4.0); see the
+sections above.}
 }
 \value{
 \code{NULL}, invisibly.
 }
 \description{
-Reads the tabular array of a file in batches of \code{batch_size} rows and
-calls \code{callback} on each batch, a data frame, in file order; only one
-batch is held in memory at a time. The rules are those of
-\code{\link[=read_toon_df]{read_toon_df()}}, with these differences: each batch infers its own
-column types (\code{col_types} shape the first batch only), columns added by
-ragged rows appear from the batch in which they are added, invalid header
-candidates are skipped, tabs in the indentation of rows are accepted, and
-warnings come after the last batch.
+Reads the table of a file in batches of \code{batch_size} rows and calls
+\code{callback} on each batch, a data frame, in file order; only one batch is
+held in memory at a time. The rules are those of \code{\link[=read_toon_df]{read_toon_df()}}, with
+these differences: each batch infers its own column types (\code{col_types}
+give starting types to the first batch only; factor, Date and POSIXct
+columns and left-out columns apply to every batch), columns added by
+ragged rows appear from the batch in which they are added, invalid native
+header candidates are skipped, tabs in the indentation of native rows are
+accepted, and warnings come after the last batch. With \code{format = "auto"}
+a plain \verb{[N]\\\{...\\\}:} table as the document's first line is judged on its
+first row alone: read natively when that row is the native writer's (or
+TOON 4.0 cannot read it), as TOON 4.0 otherwise, for the whole stream.
 }
 \examples{
 f <- tempfile(fileext = ".toon")
@@ -80,6 +112,7 @@ writeLines(c("[5]{id,score}:", paste0("  ", 1:5, ", ", c(1.5, 2, 2.5, 3, 3.5))),
 total <- 0
 toon_stream_rows(f, function(df) total <<- total + sum(df$score), batch_size = 2L)
 total
+toon_stream_rows(f, print, n_max = 3, col_select = "score")
 unlink(f)
 }
 \seealso{

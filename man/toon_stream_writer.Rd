@@ -7,7 +7,13 @@
 \alias{print.toon_stream_writer}
 \title{Write a tabular TOON file batch by batch}
 \usage{
-toon_stream_writer(file, fields, indent = 2L)
+toon_stream_writer(
+  file,
+  fields,
+  indent = 2L,
+  format = getOption("wrenfold.format", "native"),
+  delimiter = ","
+)
 
 toon_stream_write(w, df)
 

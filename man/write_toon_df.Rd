@@ -4,7 +4,15 @@
 \alias{write_toon_df}
 \title{Write a data frame to a TOON file as a tabular array}
 \usage{
-write_toon_df(df, file, pretty = TRUE, indent = 2L, strict = TRUE)
+write_toon_df(
+  df,
+  file,
+  pretty = TRUE,
+  indent = 2L,
+  strict = TRUE,
+  format = getOption("wrenfold.format", "native"),
+  delimiter = ","
+)
 }
 \arguments{
 \item{df}{A data frame.}
@@ -25,6 +33,17 @@ form with neither (\code{FALSE}).}
 
 \item{strict}{Refuse \code{NaN}, \code{NA_real_} and infinite doubles (\code{TRUE}), or
 write them as \code{null} (\code{FALSE}).}
+
+\item{format}{\code{"native"} for the package's own layout, or \code{"standard"}
+for TOON 4.0. The default comes from \code{getOption("wrenfold.format")}, and
+is \code{"native"} when the option is unset. With \code{"standard"}, \code{pretty} and
+\code{strict} do not apply (TOON 4.0 text always has its line breaks, and
+missing and non-finite numbers are always \code{null}), and \code{indent} must be
+at least 1.}
+
+\item{delimiter}{The delimiter of TOON 4.0 arrays and rows: \code{","}, \code{"\\\\t"}
+(tab) or \code{"|"}. Every array header declares it, and strings holding it are
+quoted. Used by \code{format = "standard"} only.}
 }
 \value{
 \code{df}, invisibly.

@@ -114,14 +114,28 @@ SEXP make_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow) {
   const R_xlen_t ncol = static_cast<R_xlen_t>(columns.size());
   SEXP frame = PROTECT(Rf_allocVector(VECSXP, ncol));
   SEXP names = PROTECT(Rf_allocVector(STRSXP, ncol));
+  bool any_class = false;
   for (R_xlen_t i = 0; i < ncol; ++i) {
     ColBuilder& column = columns[static_cast<std::size_t>(i)];
     SET_VECTOR_ELT(frame, i, column_vector(column));
     SET_STRING_ELT(names, i, Rf_mkCharCE(column.name.c_str(), CE_UTF8));
+    any_class = any_class || column.col_class != ColClass::None;
     // The values now live in R; keep only one copy of a large column.
     column.release_storage();
   }
   Rf_setAttrib(frame, R_NamesSymbol, names);
+  if (any_class) {
+    // The classes the R side turns these character columns into, by
+    // position ("" for none); it removes the attribute when done.
+    static const char* const kClassNames[] = {"", "factor", "Date", "POSIXct"};
+    SEXP classes = PROTECT(Rf_allocVector(STRSXP, ncol));
+    for (R_xlen_t i = 0; i < ncol; ++i) {
+      const int cls = static_cast<int>(columns[static_cast<std::size_t>(i)].col_class);
+      SET_STRING_ELT(classes, i, Rf_mkChar(kClassNames[cls]));
+    }
+    Rf_setAttrib(frame, Rf_install("wrenfold_classes"), classes);
+    UNPROTECT(1);
+  }
   SEXP row_names = PROTECT(Rf_allocVector(INTSXP, 2));
   INTEGER(row_names)[0] = NA_INTEGER;
   INTEGER(row_names)[1] = -static_cast<int>(nrow);

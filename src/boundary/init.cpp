@@ -38,6 +38,8 @@ const R_CallMethodDef kRoutines[] = {
     {"C_peek_value", routine(&C_peek_value), 2},
     {"C_write_table", routine(&C_write_table), 3},
     {"C_stream_writer_open", routine(&C_stream_writer_open), 3},
+    {"C_read_table", routine(&C_read_table), 3},
+    {"C_stream_table", routine(&C_stream_table), 3},
     {nullptr, nullptr, 0},
 };
 

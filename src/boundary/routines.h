@@ -43,6 +43,8 @@ SEXP C_info_value(SEXP input, SEXP options);
 SEXP C_peek_value(SEXP input, SEXP options);
 SEXP C_write_table(SEXP df, SEXP file, SEXP options);
 SEXP C_stream_writer_open(SEXP file, SEXP fields, SEXP options);
+SEXP C_read_table(SEXP input, SEXP is_text, SEXP options);
+SEXP C_stream_table(SEXP input, SEXP callback, SEXP options);
 }
 
 namespace wrenfold {

@@ -1,5 +1,6 @@
-// Streaming routines: C_stream_rows hands the rows of a file to an R function
-// in batches; C_stream_write_init, C_stream_write_batch and
+// Streaming routines: C_stream_table (every option in one named list) and
+// C_stream_rows (the native layout, with the options it always took) hand
+// the rows of a file to an R function in batches; C_stream_write_init, C_stream_write_batch and
 // C_stream_write_close drive a StreamWriter that lives behind an external
 // pointer between calls.
 //
@@ -76,6 +77,28 @@ extern "C" SEXP C_stream_rows(SEXP path, SEXP key, SEXP callback, SEXP batch_siz
                                           col_types, ragged_rows, n_mismatch, max_extra_cols});
     RowStreamer streamer(input_source(path, "path"), options);
     stream_rows(streamer, callback);
+    raise_warnings(streamer.table.warnings, R_NilValue);
+    return R_NilValue;
+  });
+}
+
+extern "C" SEXP C_stream_table(SEXP input, SEXP callback, SEXP options) {
+  static const ErrorStyle style{"Error streaming TOON: ", true};
+  return run_routine(style, [&] {
+    OptionList list(options);
+    const int batch = list.whole("batch_size", 10000);
+    if (batch < 0) {
+      throw ArgumentError("option `batch_size` must be a non-negative whole number, not " + std::to_string(batch));
+    }
+    StreamOptions stream_options;
+    stream_options.batch_size = static_cast<std::uint64_t>(batch);
+    fill_table_options(stream_options, list);
+    RowStreamer streamer(input_source(input, "input"), stream_options);
+    try {
+      stream_rows(streamer, callback);
+    } catch (const ColumnRequestError& e) {
+      throw ArgumentError(e.what());
+    }
     raise_warnings(streamer.table.warnings, R_NilValue);
     return R_NilValue;
   });

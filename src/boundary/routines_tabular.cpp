@@ -1,8 +1,11 @@
-// Routines that read one tabular array into a data frame: C_read_toon_df
-// (a file) and C_from_toon_df (text as a string or raw bytes).
+// Routines that read one tabular array into a data frame: C_read_table (a
+// file or text, every option in one named list), and the first ones,
+// C_read_toon_df (a file) and C_from_toon_df (text as a string or raw
+// bytes), which read the native layout with the options they always took.
 
 #include "boundary/args.h"
 #include "boundary/columns_r.h"
+#include "boundary/connection.h"
 #include "boundary/frame.h"
 #include "boundary/io_args.h"
 #include "boundary/routines.h"
@@ -27,12 +30,40 @@ template <typename Read>
 SEXP read_frame(TabularParser& parser, Read&& read) {
   parser.store = r_vector_store();
   read();
-  SEXP frame = build_dataframe(parser.columns, parser.row_count);
+  SEXP frame = build_dataframe(parser.columns, parser.batch_rows);
   raise_warnings(parser.warnings, frame);
   return frame;
 }
 
 }  // namespace
+
+extern "C" SEXP C_read_table(SEXP input, SEXP is_text, SEXP options) {
+  const bool text = flag_arg(is_text);
+  static const ErrorStyle file_style{"Error reading tabular TOON: ", true};
+  static const ErrorStyle text_style{"Error parsing tabular TOON: ", true};
+  return run_routine(text ? text_style : file_style, [&] {
+    TabularParseOptions parse_options;
+    fill_table_options(parse_options, OptionList(options));
+    TabularParser parser(parse_options);
+    try {
+      if (text) {
+        DocumentBytes bytes = document_arg(input, "input");
+        return read_frame(parser, [&] { parser.read_string(bytes.data, bytes.size); });
+      }
+      // A path can be read again should an "auto" table start over; a
+      // connection is read once.
+      if (!is_connection(input)) {
+        std::string file = string_arg(input, "input");
+        return read_frame(parser, [&] { parser.read_file(file); });
+      }
+      return read_frame(parser, [&] { parser.read_reader(*input_reader(input, "input")); });
+    } catch (const ColumnRequestError& e) {
+      // A selection or type list that does not fit the table: the call's
+      // mistake, found once the header was read.
+      throw ArgumentError(e.what());
+    }
+  });
+}
 
 extern "C" SEXP C_read_toon_df(SEXP path, SEXP key, SEXP strict, SEXP allow_comments,
                                SEXP /*allow_duplicate_keys*/, SEXP collect_warnings, SEXP col_types,

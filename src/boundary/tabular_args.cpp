@@ -7,17 +7,22 @@
 
 namespace wrenfold {
 
-std::uint64_t max_extra_cols_arg(SEXP x) {
-  const double value = real_arg(x);
-  // 2^64 is exact as a double; converting anything at or above it would be
-  // undefined, not a limit.
-  constexpr double kTwoTo64 = 18446744073709551616.0;
+namespace {
+
+// 2^64 is exact as a double; converting anything at or above it would be
+// undefined, not a limit.
+constexpr double kTwoTo64 = 18446744073709551616.0;
+
+// A count limit: infinite, NaN, negative or past 2^64 is no limit.
+std::uint64_t limit_value(double value) {
   if (std::isnan(value) || value < 0 || value >= kTwoTo64) return UINT64_MAX;
   return static_cast<std::uint64_t>(value);
 }
 
-std::vector<std::pair<std::string, ColType>> col_types_arg(SEXP x) {
-  std::vector<std::pair<std::string, ColType>> out;
+// The names and type names of a named character vector; NULL or length 0
+// gives none.
+std::vector<std::pair<std::string, std::string>> named_types(SEXP x) {
+  std::vector<std::pair<std::string, std::string>> out;
   if (x == R_NilValue || Rf_xlength(x) == 0) return out;
   SEXP names = unwind_protect([&] { return Rf_getAttrib(x, R_NamesSymbol); });
   if (TYPEOF(x) != STRSXP || TYPEOF(names) != STRSXP || Rf_xlength(names) != Rf_xlength(x)) {
@@ -27,8 +32,72 @@ std::vector<std::pair<std::string, ColType>> col_types_arg(SEXP x) {
   std::vector<std::string> types = strings_arg(x, "col_types");
   std::vector<std::string> keys = strings_arg(names, "col_types");
   out.reserve(types.size());
-  for (std::size_t i = 0; i < types.size(); ++i) out.emplace_back(std::move(keys[i]), col_type_from_name(types[i]));
+  for (std::size_t i = 0; i < types.size(); ++i) out.emplace_back(std::move(keys[i]), std::move(types[i]));
   return out;
+}
+
+}  // namespace
+
+std::uint64_t max_extra_cols_arg(SEXP x) { return limit_value(real_arg(x)); }
+
+std::vector<std::pair<std::string, ColType>> col_types_arg(SEXP x) {
+  std::vector<std::pair<std::string, ColType>> out;
+  for (auto& [name, type] : named_types(x)) out.emplace_back(std::move(name), col_type_from_name(type));
+  return out;
+}
+
+namespace {
+
+ColumnSelection col_select_arg(SEXP x) {
+  ColumnSelection select;
+  if (TYPEOF(x) == STRSXP) {
+    select.names = strings_arg(x, "col_select");
+    return select;
+  }
+  if (TYPEOF(x) != INTSXP && TYPEOF(x) != REALSXP) {
+    throw ArgumentError("option `col_select` must be column names or positions");
+  }
+  select.by_name = false;
+  const R_xlen_t n = Rf_xlength(x);
+  select.positions.reserve(static_cast<std::size_t>(n));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const double v = TYPEOF(x) == INTSXP ? (INTEGER(x)[i] == NA_INTEGER ? -1.0 : INTEGER(x)[i]) : REAL(x)[i];
+    if (!(v >= 1) || v != std::floor(v) || v >= kTwoTo64) {
+      throw ArgumentError("option `col_select` must hold positions of at least 1");
+    }
+    select.positions.push_back(static_cast<std::uint64_t>(v));
+  }
+  return select;
+}
+
+}  // namespace
+
+void fill_table_options(TabularParseOptions& options, const OptionList& list) {
+  options.strict = list.flag("strict", true);
+  options.allow_comments = list.flag("allow_comments", true);
+  options.collect_warnings = list.flag("warn", true);
+  options.key = list.optional_text("key");
+  options.ragged_rows = ragged_rows_policy(list.text("ragged_rows", "expand_warn"));
+  options.n_mismatch = count_mismatch_policy(list.text("n_mismatch", "warn"));
+  options.max_extra_cols = limit_value(list.number("max_extra_cols", R_PosInf));
+  options.format = table_format(list.text("format", "auto"));
+  options.indent_size = list.whole("indent", 2);
+  if (options.indent_size < 1) throw ArgumentError("option `indent` must be at least 1");
+  options.n_max = limit_value(list.number("n_max", R_PosInf));
+  const double skip = list.number("skip", 0);
+  options.skip = std::isnan(skip) || skip < 0 ? 0 : limit_value(skip);
+  options.col_types.clear();
+  for (auto& [name, type] : named_types(list.get("col_types"))) {
+    options.col_types.emplace_back(std::move(name), column_request(type));
+  }
+  options.col_types_by_position.clear();
+  for (const std::string& name : list.texts("col_positions")) {
+    options.col_types_by_position.push_back(column_request(name));
+  }
+  SEXP select = list.get("col_select");
+  options.col_select.reset();
+  if (select != R_NilValue) options.col_select = col_select_arg(select);
+  options.report_unknown_col_types = true;
 }
 
 void fill_table_options(TabularParseOptions& options, const TableArgs& args) {
@@ -39,7 +108,8 @@ void fill_table_options(TabularParseOptions& options, const TableArgs& args) {
   options.ragged_rows = ragged_rows_policy(string_arg(args.ragged_rows, "ragged_rows"));
   options.n_mismatch = count_mismatch_policy(string_arg(args.n_mismatch, "n_mismatch"));
   options.max_extra_cols = max_extra_cols_arg(args.max_extra_cols);
-  options.col_types = col_types_arg(args.col_types);
+  options.col_types.clear();
+  for (auto& [name, type] : col_types_arg(args.col_types)) options.col_types.emplace_back(std::move(name), type);
 }
 
 }  // namespace wrenfold

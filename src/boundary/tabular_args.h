@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boundary/args.h"
+#include "boundary/options_arg.h"
 #include "tabular/tabular_parser.h"
 
 namespace wrenfold {
@@ -25,7 +26,15 @@ struct TableArgs {
 
 // TabularParseOptions and StreamOptions carry the same fields for these.
 // The duplicate-key flag is accepted for symmetry with the general readers
-// and not read: a table has no keys to repeat.
+// and not read: a table has no keys to repeat. The layout is "native".
 void fill_table_options(TabularParseOptions& options, const TableArgs& args);
+
+// The options record of the table routines that take one (C_read_table,
+// C_stream_table), field by field: key, strict, allow_comments, warn,
+// col_types (named: types by column name), col_positions (unnamed: one type
+// per column), col_select (names, or 1-based positions), ragged_rows,
+// n_mismatch, max_extra_cols, format ("auto" by default), indent, n_max and
+// skip. Absent fields keep the defaults of the R functions.
+void fill_table_options(TabularParseOptions& options, const OptionList& list);
 
 }  // namespace wrenfold

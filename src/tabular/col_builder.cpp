@@ -115,9 +115,12 @@ void ColBuilder::set_null(std::uint64_t row) {
 }
 
 void ColBuilder::parse_and_store(std::uint64_t row, std::string_view text) {
-  if (row < size) throw std::logic_error("ColBuilder::parse_and_store: rows are written in order");
+  store(row, classify_primitive(text));
+}
+
+void ColBuilder::store(std::uint64_t row, const Primitive& cell) {
+  if (row < size) throw std::logic_error("ColBuilder::store: rows are written in order");
   fill_to(row);
-  const Primitive cell = classify_primitive(text);
   switch (cell.kind) {
     case Primitive::Null:
       set_null(row);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/primitive.h"
 #include "tabular/pod_buffer.h"
 #include "tabular/vector_store.h"
 
@@ -21,6 +22,10 @@ enum class ColType : std::int32_t { Unset = 0, Logical = 1, Integer = 2, Double 
 // "logical", "integer" and "double" name their types; every other name,
 // whatever its case, means character.
 ColType col_type_from_name(std::string_view name);
+
+// The R class a character column is turned into once it is in R; the
+// conversion itself is R's business (it happens once per column).
+enum class ColClass : std::uint8_t { None = 0, Factor = 1, Date = 2, DateTime = 3 };
 
 // Strings of a character column, back to back in one buffer: a cell costs
 // its bytes and one offset, never an allocation of its own.
@@ -68,7 +73,14 @@ class ColBuilder {
     ensure_capacity(row + 1);
     parse_and_store(row, text);
   }
+  // A cell classified by the caller (the TOON 4.0 rows have their own token
+  // rules); a Text or Empty cell's text is stored as it is.
+  void set(std::uint64_t row, const Primitive& cell) {
+    ensure_capacity(row + 1);
+    store(row, cell);
+  }
   void parse_and_store(std::uint64_t row, std::string_view text);
+  void store(std::uint64_t row, const Primitive& cell);
   void promote_to(ColType target);
   void force_type(ColType target);
 
@@ -101,6 +113,7 @@ class ColBuilder {
 
   std::string name;
   ColType col_type = ColType::Unset;
+  ColClass col_class = ColClass::None;
   std::uint64_t size = 0;
   std::uint64_t capacity = 0;
   // Unset and Logical columns keep 1/0 here. NA rows hold R's own NA in

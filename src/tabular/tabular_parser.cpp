@@ -1,10 +1,16 @@
+// The tabular engine's read loop: whole reads, native rows, the "auto"
+// decision on rows, giving texts back, and the checks after the last row.
+// Finding the header is in tabular_header.cpp, the frame's columns in
+// tabular_columns.cpp, TOON 4.0 rows in tabular_standard.cpp.
+
 #include "tabular/tabular_parser.h"
 
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
 
-#include "parser/array_header.h"
+#include "core/text.h"
+#include "tabular/row_forms.h"
 #include "tabular/row_rules.h"
 
 namespace wrenfold {
@@ -21,16 +27,6 @@ std::int64_t indent_of(std::string_view line) {
   return static_cast<std::int64_t>(i);
 }
 
-// A line holding only a key and its colon: the key of a value written on the
-// lines below it (the writer's "key: " before a nested table).
-bool is_key_only(std::string_view text) {
-  if (text.empty() || text.back() != ':' || text[0] == '[') return false;
-  if (text.size() >= 2 && text[0] == '-' && text[1] == ' ') return false;
-  std::string key;
-  std::string_view rest;
-  return key_of_line(text, key, rest) && rest.empty();
-}
-
 }  // namespace
 
 RaggedRows ragged_rows_policy(std::string_view name) {
@@ -39,6 +35,30 @@ RaggedRows ragged_rows_policy(std::string_view name) {
 
 CountMismatch count_mismatch_policy(std::string_view name) {
   return name == "error" ? CountMismatch::Error : CountMismatch::Warn;
+}
+
+TableFormat table_format(std::string_view name) {
+  if (name == "native") return TableFormat::Native;
+  if (name == "standard") return TableFormat::Standard;
+  return TableFormat::Auto;
+}
+
+ColumnRequest column_request(std::string_view name) {
+  ColumnRequest request;
+  if (name == "guess") return request;
+  if (name == "skip") {
+    request.skip = true;
+    return request;
+  }
+  if (name == "factor") {
+    request.col_class = ColClass::Factor;
+  } else if (name == "Date") {
+    request.col_class = ColClass::Date;
+  } else if (name == "POSIXct") {
+    request.col_class = ColClass::DateTime;
+  }
+  request.type = col_type_from_name(name);
+  return request;
 }
 
 TabularParser::TabularParser(const TabularParseOptions& options_)
@@ -52,12 +72,31 @@ void TabularParser::reset(const std::string& name) {
   declared_count = 0;
   row_count = 0;
   batch_rows = 0;
+  delimiter = ',';
   min_fields = UINT64_MAX;
   max_fields = 0;
   header_line = 0;
+  layout = Layout::Native;
+  layout_decided = true;
   source_name = name;
+  ragged_error_ = options.ragged_rows == RaggedRows::Error;
+  format_ = options.format;
   block_ = Block();
+  scope_ = Scope();
+  scope_at_header_ = Scope();
   header_text_.clear();
+  length_offset_ = 0;
+  standard_header_ = StandardHeader();
+  has_standard_header_ = false;
+  sources_.clear();
+  column_cells_.clear();
+  column_requests_.clear();
+  width_ = 0;
+  may_expand_ = !options.col_select.has_value();
+  stopped_early_ = false;
+  stored_total_ = 0;
+  native_gap_ = false;
+  entry_keys_.clear();
   batch_text_.clear();
   batch_ends_.clear();
 }
@@ -68,6 +107,7 @@ void TabularParser::start(BufferedReader& reader, const std::string& name, bool 
   reader_ = &reader;
   streaming_ = streaming;
   keep_texts_ = streaming;
+  one_pass_ = streaming;
   batch_size_ = batch_size;
 }
 
@@ -88,6 +128,7 @@ void TabularParser::read_reader(BufferedReader& reader) {
   // An input that cannot be read twice (a connection) keeps its rows' text
   // for the cells whose column turns character later.
   keep_texts_ = true;
+  one_pass_ = true;
   read_whole(nullptr);
 }
 
@@ -98,6 +139,21 @@ void TabularParser::read_string(const char* data, std::size_t size) {
 }
 
 void TabularParser::read_whole(const std::function<std::unique_ptr<BufferedReader>()>& reopen) {
+  try {
+    read_once(reopen);
+  } catch (const ReadAsStandard&) {
+    // A plain root table read natively showed a row only TOON 4.0 writes:
+    // everything read so far is dropped and the table read again as TOON 4.0,
+    // from the first line.
+    std::unique_ptr<BufferedReader> again = reopen();
+    const std::string name = source_name;
+    start(*again, name, false, 0);
+    format_ = TableFormat::Standard;
+    read_once(reopen);
+  }
+}
+
+void TabularParser::read_once(const std::function<std::unique_ptr<BufferedReader>()>& reopen) {
   struct Forget {
     BufferedReader*& reader;
     ~Forget() { reader = nullptr; }
@@ -119,104 +175,24 @@ void TabularParser::read_whole(const std::function<std::unique_ptr<BufferedReade
     while (number < header_line && again->next_line(line, number)) {
     }
     Block block = block_;
+    Scope scope = scope_at_header_;
+    std::uint64_t skipped = 0;
     restore_texts([&](std::string_view& text) {
       while (again->next_line(line, number)) {
-        LineRole role = role_of(line, number, block, text);
-        if (role == LineRole::Row) return true;
+        LineRole role = layout == Layout::Standard ? standard_role(line, number, scope, text)
+                                                   : role_of(line, number, block, text);
         if (role == LineRole::End) break;
+        if (role != LineRole::Row) continue;
+        if (skipped < options.skip) {
+          ++skipped;
+          continue;
+        }
+        return true;
       }
       return false;
     });
   }
   finish();
-}
-
-bool TabularParser::try_header(std::string_view text, std::string_view line, std::uint64_t number,
-                               std::int64_t indent, std::int64_t parent) {
-  ArrayHeader header = read_array_header(text);
-  if (!is_table_header(header)) {
-    if (streaming_) return false;
-    throw error_at("Invalid tabular header", line, number,
-                   static_cast<std::size_t>(text.data() - line.data()), source_name);
-  }
-  declared_count = header.has_count ? header.declared_count : 0;
-  field_names = std::move(header.fields);
-  header_line = number;
-  header_text_.assign(line.data(), line.size());
-  block_ = Block();
-  block_.parent_indent = parent;
-  block_.header_indent = indent;
-  return true;
-}
-
-bool TabularParser::find_header() {
-  BufferedReader& reader = *reader_;
-  std::string_view line;
-  std::uint64_t number = 0;
-  // The last line that was neither blank nor a comment: a key alone on its
-  // line owns the table written below it.
-  bool owner_is_key = false;
-  std::int64_t owner_indent = -1;
-  if (options.key) {
-    bool found = false;
-    std::string_view rest;
-    while (reader.next_line(line, number)) {
-      std::string_view text = trim(line);
-      if (text.empty()) continue;
-      if (options.allow_comments && is_comment_text(text)) continue;
-      if (!key_of_line(text, key_scratch_, rest) || key_scratch_ != *options.key) continue;
-      found = true;
-      break;
-    }
-    if (!found) throw ParseError("Key not found: " + *options.key, 0, 0, "", source_name);
-    const std::int64_t key_indent = indent_of(line);
-    if (!rest.empty() && rest[0] == '[') {
-      if (try_header(rest, line, number, key_indent, key_indent)) return true;
-    } else {
-      // The table sits on the lines after "key:", as the writer lays it out.
-      owner_is_key = rest.empty();
-      owner_indent = key_indent;
-    }
-  }
-  while (reader.next_line(line, number)) {
-    std::string_view text = trim(line);
-    if (text.empty()) continue;
-    if (options.allow_comments && is_comment_text(text)) continue;
-    const std::int64_t indent = indent_of(line);
-    if (is_header_candidate(text) &&
-        try_header(text, line, number, indent, owner_is_key ? owner_indent : -1)) {
-      return true;
-    }
-    owner_is_key = is_key_only(text);
-    owner_indent = indent;
-  }
-  return false;
-}
-
-std::uint64_t TabularParser::capacity_hint() const {
-  return streaming_ ? batch_size_ : std::max(declared_count, kMinCapacity);
-}
-
-void TabularParser::make_columns(bool apply_col_types) {
-  columns.clear();
-  columns.reserve(field_names.size());
-  const std::uint64_t capacity = ColBuilder::initial_capacity(
-      capacity_hint(), field_names.size(), reader_ == nullptr ? UINT64_MAX : reader_->remaining_bytes());
-  for (const std::string& name : field_names) columns.emplace_back(name, capacity, store);
-  batch_rows = 0;
-  batch_text_.clear();
-  batch_ends_.clear();
-  if (!apply_col_types) return;
-  // A starting type goes to the first column of its name; later ones for the
-  // same name are applied to it in turn, unknown names are ignored.
-  for (const auto& [name, type] : options.col_types) {
-    for (ColBuilder& column : columns) {
-      if (column.name == name) {
-        column.force_type(type);
-        break;
-      }
-    }
-  }
 }
 
 TabularParser::LineRole TabularParser::role_of(std::string_view line, std::uint64_t number, Block& block,
@@ -231,8 +207,8 @@ TabularParser::LineRole TabularParser::role_of(std::string_view line, std::uint6
     ++indent;
   }
   text = trim(line.substr(indent));
-  if (text.empty()) return LineRole::Skip;
-  if (options.allow_comments && is_comment_text(text)) return LineRole::Skip;
+  if (text.empty()) return LineRole::Blank;
+  if (options.allow_comments && is_comment_text(text)) return LineRole::Comment;
   const std::int64_t at = static_cast<std::int64_t>(indent);
   if (at <= block.parent_indent) return LineRole::End;
   // A key line at or left of the header belongs to the enclosing object.
@@ -240,58 +216,126 @@ TabularParser::LineRole TabularParser::role_of(std::string_view line, std::uint6
   return LineRole::Row;
 }
 
+TabularParser::RowJudgement TabularParser::judge_row(std::string_view line, std::string_view text) {
+  // A blank or "//" line between rows, or rows anywhere but one indentation
+  // step below the header, are no TOON 4.0 writing (TOON 4.0 refuses the
+  // first and places rows there): the native reading stays.
+  bool pinned = native_gap_;
+  const std::size_t indent = static_cast<std::size_t>(text.data() - line.data());
+  if (indent != static_cast<std::size_t>(options.indent_size)) pinned = true;
+  for (std::size_t k = 0; k < indent && !pinned; ++k) pinned = line[k] != ' ';
+  if (pinned) {
+    layout_decided = true;
+    return RowJudgement::Pinned;
+  }
+  cells_.clear();
+  for (std::string_view field : fields_) cells_.push_back(classify_primitive(field));
+  if (fields_.size() != width_ || !is_native_row(text, fields_, cells_)) {
+    // Not the native writer's; TOON 4.0's only if TOON 4.0 reads it without
+    // an error (a quoted cell with text after its quote, a ragged row, a key
+    // line are hand-written native rows).
+    std::vector<std::string_view> standard_cells;
+    if (is_clean_standard_row(text, standard_header_.leaf_count, standard_cells, cell_scratch_)) {
+      return RowJudgement::Standard;
+    }
+    layout_decided = true;
+    return RowJudgement::Pinned;
+  }
+  // A stream cannot go back: its first row decides.
+  if (one_pass_) layout_decided = true;
+  return RowJudgement::Native;
+}
+
 bool TabularParser::next_row() {
+  if (stored_total_ >= options.n_max) {
+    // Nothing past the last row wanted is read.
+    stopped_early_ = true;
+    return false;
+  }
   BufferedReader& reader = *reader_;
   std::string_view line;
   std::uint64_t number = 0;
   std::string_view text;
   while (reader.next_line(line, number)) {
-    LineRole role = role_of(line, number, block_, text);
-    if (role == LineRole::Skip) continue;
-    // Nothing after the table is read: the rest belongs to other values.
+    if (layout == Layout::Native) {
+      LineRole role = role_of(line, number, block_, text);
+      if (role == LineRole::Blank || role == LineRole::Comment) {
+        if (!layout_decided && row_count > 0 && (role == LineRole::Blank || text[0] == '/')) {
+          native_gap_ = true;
+        }
+        continue;
+      }
+      // Nothing after the table is read: the rest belongs to other values.
+      if (role == LineRole::End) return false;
+      // A trailing comment is cut in the same pass.
+      split_row(text, delimiter, fields_, options.allow_comments);
+      const RowJudgement judged = layout_decided ? RowJudgement::Pinned : judge_row(line, text);
+      if (judged != RowJudgement::Standard) {
+        const bool stored = storing();
+        store_row(text, line, number, judged == RowJudgement::Native);
+        if (stored) return true;
+        continue;
+      }
+      if (row_count > 0) throw ReadAsStandard();
+      // The first row: the same line is read again as a TOON 4.0 row.
+      switch_to_standard();
+    }
+    LineRole role = standard_role(line, number, scope_, text);
     if (role == LineRole::End) return false;
-    store_row(text, line, number);
-    return true;
+    if (role != LineRole::Row) continue;
+    const bool stored = storing();
+    store_standard_row(text, line, number);
+    if (stored) return true;
   }
   return false;
 }
 
-void TabularParser::fit_row_width(std::size_t n, std::string_view line, std::uint64_t number) {
-  const std::size_t m = columns.size();
+void TabularParser::fit_row_width(std::size_t n, std::string_view line, std::uint64_t number, bool stored) {
   const std::size_t at = static_cast<std::size_t>(indent_of(line));
-  if (ragged_error_) throw error_at(row_width_message(n, m), line, number, at, source_name);
-  if (n <= m) return;  // short rows are padded with NA when stored
-  const std::uint64_t extra = n - m;
+  if (ragged_error_) throw error_at(row_width_message(n, width_), line, number, at, source_name);
+  // Short rows are padded with NA when stored; cells past the declared ones
+  // become columns only when every column is kept and the row is stored.
+  if (n <= width_ || !may_expand_ || !stored) return;
+  const std::uint64_t extra = n - width_;
   if (extra > options.max_extra_cols || extra_cols_added > options.max_extra_cols - extra) {
     throw error_at("max_extra_cols exceeded", line, number, at, source_name);
   }
-  columns.reserve(n);
-  field_names.reserve(n);
+  const std::size_t m = columns.size();
+  const std::size_t total = m + (n - width_);
+  columns.reserve(total);
+  field_names.reserve(total);
   const std::uint64_t capacity = ColBuilder::initial_capacity(
-      capacity_hint(), n, reader_ == nullptr ? UINT64_MAX : reader_->remaining_bytes());
-  for (std::size_t k = m + 1; k <= n; ++k) {
-    std::string name = "V" + std::to_string(k);
+      capacity_hint(), total, reader_ == nullptr ? UINT64_MAX : reader_->remaining_bytes());
+  for (std::size_t cell = width_; cell < n; ++cell) {
+    std::string name = "V" + std::to_string(columns.size() + 1);
     field_names.push_back(name);
+    column_cells_.push_back(cell);
+    column_requests_.emplace_back();
     columns.emplace_back(std::move(name), capacity, store);
     if (batch_rows > 0) columns.back().set_null(batch_rows - 1);
   }
   extra_cols_added += extra;
+  width_ = n;
 }
 
-void TabularParser::store_row(std::string_view text, std::string_view line, std::uint64_t number) {
-  // A trailing comment is cut in the same pass.
-  split_row(text, delimiter, fields_, options.allow_comments);
+void TabularParser::store_row(std::string_view text, std::string_view line, std::uint64_t number,
+                              bool classified) {
   const std::size_t n = fields_.size();
   min_fields = std::min<std::uint64_t>(min_fields, n);
   max_fields = std::max<std::uint64_t>(max_fields, n);
-  if (n != columns.size()) fit_row_width(n, line, number);
+  const bool stored = storing();
+  if (n != width_) fit_row_width(n, line, number, stored);
+  ++row_count;
+  if (!stored) return;
   if (batch_rows >= static_cast<std::uint64_t>(INT_MAX)) too_many_rows();
-  const std::size_t m = columns.size();
-  for (std::size_t j = 0; j < m; ++j) {
-    if (j < n) {
-      columns[j].set(batch_rows, fields_[j]);
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const std::size_t cell = column_cells_[k];
+    if (cell >= n) {
+      columns[k].set_null(batch_rows);
+    } else if (classified) {
+      columns[k].set(batch_rows, cells_[cell]);
     } else {
-      columns[j].set_null(batch_rows);
+      columns[k].set(batch_rows, fields_[cell]);
     }
   }
   if (keep_texts_) {
@@ -299,7 +343,12 @@ void TabularParser::store_row(std::string_view text, std::string_view line, std:
     batch_ends_.push_back(batch_text_.size());
   }
   ++batch_rows;
-  ++row_count;
+  ++stored_total_;
+}
+
+std::uint64_t TabularParser::capacity_hint() const {
+  if (streaming_) return batch_size_;
+  return std::min(std::max(declared_count, kMinCapacity), options.n_max);
 }
 
 template <typename NextText>
@@ -309,23 +358,31 @@ void TabularParser::restore_texts(NextText&& next_text) {
   if (wanted == 0) return;
   std::vector<StringValues> heads(columns.size());
   std::string_view text;
+  std::string_view key;
   for (std::uint64_t row = 0; row < wanted; ++row) {
     if (!next_text(text)) throw std::logic_error("TabularParser::restore_texts: the rows read again ran out");
-    split_row(text, delimiter, fields_, options.allow_comments);
-    for (std::size_t j = 0; j < columns.size(); ++j) {
-      const ColBuilder& column = columns[j];
+    if (layout == Layout::Standard) {
+      split_standard(text, key);
+    } else {
+      split_row(text, delimiter, fields_, options.allow_comments);
+    }
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      const ColBuilder& column = columns[k];
       if (row >= column.text_from()) continue;
+      const std::size_t cell = column_cells_[k];
       // The cell as written, trimmed; NA rows and missing cells keep a
-      // placeholder that their NA flag hides.
-      if (column.is_na(row) || j >= fields_.size()) {
-        heads[j].push(std::string_view());
+      // placeholder that their NA flag hides. Only unquoted cells (numbers
+      // and booleans) are ever stored before their column turned
+      // character, so their texts need no decoding.
+      if (column.is_na(row) || cell >= fields_.size()) {
+        heads[k].push(std::string_view());
       } else {
-        heads[j].push(trim(fields_[j]));
+        heads[k].push(fields_[cell]);
       }
     }
   }
-  for (std::size_t j = 0; j < columns.size(); ++j) {
-    if (columns[j].text_from() > 0) columns[j].set_head_texts(std::move(heads[j]));
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    if (columns[k].text_from() > 0) columns[k].set_head_texts(std::move(heads[k]));
   }
 }
 
@@ -341,15 +398,24 @@ void TabularParser::restore_batch_texts() {
 }
 
 void TabularParser::finish() {
-  if (declared_count != 0 && declared_count != row_count) {
-    if (options.n_mismatch == CountMismatch::Error) {
-      // At the count in the header.
-      const std::size_t at = header_text_.find('[');
-      throw error_at(count_mismatch_message(declared_count, row_count, "rows", false), header_text_,
-                     header_line, at == std::string::npos ? 0 : at + 1, source_name);
+  const bool standard = layout == Layout::Standard;
+  // A native [0] declares nothing; TOON 4.0's [0] is a count like any other.
+  // When n_max stopped the read, the rows left are unknown.
+  const bool counted = standard || declared_count != 0;
+  if (counted && !stopped_early_ && declared_count != row_count) {
+    const char* what = standard && scope_.keyed ? "entries" : "rows";
+    if ((standard && options.strict) || options.n_mismatch == CountMismatch::Error) {
+      std::size_t at = length_offset_;
+      if (!standard) {
+        // At the count in the header.
+        const std::size_t bracket = header_text_.find('[');
+        at = bracket == std::string::npos ? 0 : bracket + 1;
+      }
+      throw error_at(count_mismatch_message(declared_count, row_count, what, false), header_text_,
+                     header_line, at, source_name);
     }
     if (options.collect_warnings) {
-      warnings.push_back(Warning{"n_mismatch", count_mismatch_message(declared_count, row_count, "rows", true)});
+      warnings.push_back(Warning{"n_mismatch", count_mismatch_message(declared_count, row_count, what, true)});
     }
   }
   if (options.collect_warnings && row_count > 0 && min_fields != max_fields) {

@@ -1,37 +1,81 @@
 #pragma once
-// TabularParser reads one tabular array of a native document straight into
-// typed columns, without a value tree: it finds the header (optionally under
-// a key), reads the rows of the table's block, handles ragged rows and checks
-// the declared count. A whole read keeps every row; the row streamer drives
-// the same steps and takes the rows away a batch at a time. The parser owns
-// its columns until the boundary turns them into an R data frame.
+// TabularParser reads one table of a document straight into typed columns,
+// without a value tree: it finds the header (optionally under a key), reads
+// the rows of the table's block, handles ragged rows and checks the declared
+// count. Two layouts are read: the package's own ("native": `[N]{a,b}:` and
+// rows of `1, "x"`) and TOON 4.0's (`key[N|]{a|b{c}}:`, keyed tables, rows
+// typed by TOON 4.0's token rules); "auto" picks one per table. A whole read
+// keeps every row; the row streamer drives the same steps and takes the rows
+// away a batch at a time. The parser owns its columns until the boundary
+// turns them into an R data frame.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "core/buffered_reader.h"
 #include "core/parse_error.h"
+#include "core/primitive.h"
+#include "parser/standard_header.h"
 #include "tabular/col_builder.h"
 
 namespace wrenfold {
 
 enum class RaggedRows : std::uint8_t { ExpandWarn, Error };
 enum class CountMismatch : std::uint8_t { Warn, Error };
+// Which layout a table is read in; Auto decides per table.
+enum class TableFormat : std::uint8_t { Auto, Native, Standard };
 
 // The policies by the names R gives them: only "error" is strict.
 RaggedRows ragged_rows_policy(std::string_view name);
 CountMismatch count_mismatch_policy(std::string_view name);
+// "native" and "standard"; any other name is "auto".
+TableFormat table_format(std::string_view name);
+
+// What the caller asks of one column: a starting type (Unset infers it), an
+// R class to convert it to afterwards (read as character), or to leave it
+// out of the frame.
+struct ColumnRequest {
+  ColumnRequest() = default;
+  // Implicit, so that a bare type reads as a request for it.
+  ColumnRequest(ColType starting_type) : type(starting_type) {}  // NOLINT
+  ColType type = ColType::Unset;
+  ColClass col_class = ColClass::None;
+  bool skip = false;
+};
+
+// "logical", "integer", "double", "character", "factor", "Date", "POSIXct",
+// "skip" and "guess" (no starting type); every other name is character.
+ColumnRequest column_request(std::string_view name);
+
+// A column selection or a column-type list that does not fit the table's
+// columns: a mistake in the call, not in the document.
+class ColumnRequestError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Columns to keep, in the order given: by name or by 1-based position.
+struct ColumnSelection {
+  bool by_name = true;
+  std::vector<std::string> names;
+  std::vector<std::uint64_t> positions;
+};
 
 struct TabularParseOptions {
-  // A tab in the indentation of a row is an error (whole reads only).
+  // Native: a tab in the indentation of a row is an error (whole reads
+  // only). TOON 4.0: every error condition of the format that concerns the
+  // table raises, and overrides the two policies below.
   bool strict = true;
-  // "#" and "//" lines are skipped and trailing "#" comments cut.
+  // Native only: "#" and "//" lines are skipped and trailing "#" comments
+  // cut. TOON 4.0 always skips its full-line "#" comments.
   bool allow_comments = true;
   bool collect_warnings = true;
   RaggedRows ragged_rows = RaggedRows::ExpandWarn;
@@ -39,9 +83,25 @@ struct TabularParseOptions {
   // Columns that ragged rows may add over the whole read.
   std::uint64_t max_extra_cols = UINT64_MAX;
   std::optional<std::string> key;
-  // Starting types of columns by name, applied in order.
-  std::vector<std::pair<std::string, ColType>> col_types;
+  // Requests by column name, applied in order to the first column of the
+  // name.
+  std::vector<std::pair<std::string, ColumnRequest>> col_types;
+  // Requests by position, one per column of the table, when not empty.
+  std::vector<ColumnRequest> col_types_by_position;
+  std::optional<ColumnSelection> col_select;
+  TableFormat format = TableFormat::Native;
+  // Spaces per indentation level of TOON 4.0 text; at least 1.
+  int indent_size = 2;
+  // Rows to store at most; the input is not read past the last of them.
+  std::uint64_t n_max = UINT64_MAX;
+  // Rows after the header read and checked but not stored.
+  std::uint64_t skip = 0;
+  // One warning naming the col_types names no column of the table has.
+  bool report_unknown_col_types = false;
 };
+
+// How the table at hand is read.
+enum class Layout : std::uint8_t { Native, Standard };
 
 class TabularParser {
  public:
@@ -60,21 +120,23 @@ class TabularParser {
   void read_reader(BufferedReader& reader);
 
   // The steps, as the row streamer takes them. `streaming` reads for
-  // batches of `batch_size` rows: invalid header candidates are passed over
-  // instead of refused, tabs in indentation are never an error, columns are
-  // made for one batch, and each batch keeps its rows' text so that cells
-  // stored before their column became character can be given back as
-  // written.
+  // batches of `batch_size` rows: invalid native header candidates are
+  // passed over instead of refused, tabs in native indentation are never an
+  // error, columns are made for one batch, and each batch keeps its rows'
+  // text so that cells stored before their column became character can be
+  // given back as written. A stream decides an "auto" table on its first
+  // row.
   void start(BufferedReader& reader, const std::string& source_name, bool streaming,
              std::uint64_t batch_size);
   // Finds and reads the header; false when the input has none. Throws when
-  // a key is given and never found, and (whole reads) on an invalid header.
+  // a key is given and never found, and on an invalid header (native
+  // candidates of a stream excepted).
   bool find_header();
-  // One builder per field name; starting types only when asked (the first
-  // batch of a stream).
+  // One builder per column of the frame; starting types only when asked
+  // (the first batch of a stream).
   void make_columns(bool apply_col_types);
   // Reads lines until one row is stored in the columns; false when the
-  // table has ended.
+  // table has ended or n_max rows are stored.
   bool next_row();
   // Gives the batch's cells that were stored before their column became
   // character their texts back, from the batch's own rows.
@@ -88,10 +150,12 @@ class TabularParser {
   VectorStore* store = nullptr;
   std::vector<Warning> warnings;
   std::string source_name;
+  // The names of the frame's columns, in order (added columns included).
   std::vector<std::string> field_names;
   std::vector<ColBuilder> columns;
   std::uint64_t declared_count = 0;
-  // Rows read, and rows in the columns (the same for a whole read).
+  // Rows of the table read (skipped ones included), and rows in the columns
+  // (for a whole read, every row stored).
   std::uint64_t row_count = 0;
   std::uint64_t batch_rows = 0;
   char delimiter = ',';
@@ -99,25 +163,92 @@ class TabularParser {
   std::uint64_t max_fields = 0;
   std::uint64_t extra_cols_added = 0;
   std::uint64_t header_line = 0;
+  Layout layout = Layout::Native;
+  // False while an "auto" table read natively may still turn out to be
+  // TOON 4.0.
+  bool layout_decided = true;
 
  private:
-  enum class LineRole { Skip, Row, End };
-  // Where a table's rows may stand: deeper than the line that owns it (the
-  // key line, or nothing for a table at the top); a key line at or left of
-  // the header ends them too.
+  // Skip: a line of the table's scope that is no row (lenient readings).
+  enum class LineRole { Blank, Comment, Skip, Row, End };
+  // Where a native table's rows may stand: deeper than the line that owns
+  // it (the key line, or nothing for a table at the top); a key line at or
+  // left of the header ends them too.
   struct Block {
     std::int64_t parent_indent = -1;
     std::int64_t header_indent = 0;
   };
+  // Where a TOON 4.0 table's rows stand and what has been seen of them.
+  struct Scope {
+    std::size_t row_depth = 1;
+    bool depth_settled = false;
+    bool keyed = false;
+    // A keyless table at the document's root: nothing may follow it.
+    bool root = false;
+    bool rows_started = false;
+    bool blank_pending = false;
+    std::uint64_t blank_number = 0;
+    std::string blank_text;
+  };
+  // A column of the table as declared: its name and the cell it takes (the
+  // entry key of a keyed row is kEntryKey).
+  struct Source {
+    std::string name;
+    std::size_t cell;
+  };
+  static constexpr std::size_t kEntryKey = static_cast<std::size_t>(-1);
+  // Thrown by a whole read's row loop when a native read of an "auto" table
+  // meets a row only TOON 4.0 writes; the read starts over in that layout.
+  struct ReadAsStandard {};
 
   void reset(const std::string& name);
   void read_whole(const std::function<std::unique_ptr<BufferedReader>()>& reopen);
+  void read_once(const std::function<std::unique_ptr<BufferedReader>()>& reopen);
+
+  // Finding the header (tabular_header.cpp).
+  struct Search;
+  bool native_line(Search& s, std::string_view line, std::string_view text, std::uint64_t number);
+  bool candidate_line(Search& s, std::string_view line, std::string_view text, std::uint64_t number,
+                      std::int64_t indent);
+  bool standard_line(Search& s, std::string_view line, std::uint64_t number);
   bool try_header(std::string_view text, std::string_view line, std::uint64_t number,
                   std::int64_t indent, std::int64_t parent);
+  void accept_standard(StandardHeader&& header, std::string_view line, std::uint64_t number,
+                       std::size_t header_offset, std::size_t depth, bool hyphen, bool root);
+  std::size_t standard_depth(std::string_view line, std::uint64_t number, std::size_t& content_at);
+  // The frame's columns from the table's declared ones: selection, requests
+  // by name and position (tabular_columns.cpp).
+  void plan_columns();
+  void set_native_sources();
+  void set_standard_sources();
+
+  // Native rows.
   LineRole role_of(std::string_view line, std::uint64_t number, Block& block, std::string_view& text);
-  void store_row(std::string_view text, std::string_view line, std::uint64_t number);
-  void fit_row_width(std::size_t n, std::string_view line, std::uint64_t number);
+  // The row is in fields_ (and classified in cells_ when `classified`).
+  void store_row(std::string_view text, std::string_view line, std::uint64_t number, bool classified);
+  void fit_row_width(std::size_t n, std::string_view line, std::uint64_t number, bool stored);
+  // An "auto" table's row read natively (split in fields_): kept native for
+  // good, native so far (its cells classified in cells_), or only TOON 4.0
+  // writes it.
+  enum class RowJudgement { Pinned, Native, Standard };
+  RowJudgement judge_row(std::string_view line, std::string_view text);
+  void switch_to_standard();
+
+  // TOON 4.0 rows (tabular_standard.cpp).
+  LineRole standard_role(std::string_view line, std::uint64_t number, Scope& scope,
+                         std::string_view& content);
+  void store_standard_row(std::string_view content, std::string_view line, std::uint64_t number);
+  Primitive standard_cell(std::string_view token, std::string_view line, std::uint64_t number);
+  void decode_entry_key(std::string_view token, std::string_view line, std::uint64_t number,
+                        std::string& out);
+  // Splits a TOON 4.0 row's content into fields_; the entry key of a keyed
+  // row is left in `key` (raw).
+  void split_standard(std::string_view content, std::string_view& key);
+  [[noreturn]] void fail_at(const std::string& message, std::string_view line, std::uint64_t number,
+                            std::size_t offset) const;
+
   std::uint64_t capacity_hint() const;
+  bool storing() const { return row_count >= options.skip; }
   // Rows of the current read or batch, as `next_text` hands their texts out
   // again, give back the texts of the cells that need them.
   template <typename NextText>
@@ -127,12 +258,40 @@ class TabularParser {
   bool streaming_ = false;
   // Rows keep their text until their batch (or read) is complete.
   bool keep_texts_ = false;
+  // An input that cannot be read again decides an "auto" table on its
+  // first row, as a stream does: there is no starting over.
+  bool one_pass_ = false;
   std::uint64_t batch_size_ = 0;
   bool ragged_error_ = false;
+  // The format of this read: the option's, or Standard once an "auto" table
+  // started over.
+  TableFormat format_ = TableFormat::Native;
   Block block_;
+  Scope scope_;
+  // The scope as it stood after the header, for reading the rows again.
+  Scope scope_at_header_;
   std::string header_text_;
+  std::size_t length_offset_ = 0;
+  StandardHeader standard_header_;
+  bool has_standard_header_ = false;
+  std::vector<Source> sources_;
+  // The cell each column of the frame takes, parallel to `columns`.
+  std::vector<std::size_t> column_cells_;
+  std::vector<ColumnRequest> column_requests_;
+  // Cells of a row of the table as declared (leaf fields, not the key).
+  std::size_t width_ = 0;
+  // Ragged rows may add columns (not with a column selection).
+  bool may_expand_ = true;
+  bool stopped_early_ = false;
+  std::uint64_t stored_total_ = 0;
+  // An "auto" table read natively: a blank or "//" line after a row pins the
+  // native reading if another row follows.
+  bool native_gap_ = false;
   std::vector<std::string_view> fields_;  // reused for every row
+  std::vector<Primitive> cells_;          // reused for every row
   std::string key_scratch_;
+  std::string cell_scratch_;
+  std::unordered_set<std::string> entry_keys_;
   // The current batch's row texts, back to back (streaming only).
   std::string batch_text_;
   std::vector<std::size_t> batch_ends_;

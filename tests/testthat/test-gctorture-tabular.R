@@ -11,8 +11,24 @@ test_that("data-frame reads protect what they allocate", {
   raw_df <- suppressWarnings(from_toon_df(charToRaw(paste(text, collapse = "\n"))))
   gctorture(FALSE)
   expect_identical(df, data.frame(id = c(1, 2, 3), name = c("a\u00e9", NA, "c"),
-                                  score = c("1.500000", "2.000000", "x"), ok = c(TRUE, NA, FALSE),
+                                  score = c("1.5", "2", "x"), ok = c(TRUE, NA, FALSE),
                                   V5 = c(NA, NA, "extra")))
   expect_length(w, 1L)
   expect_identical(raw_df$id, 1:3)
+})
+
+test_that("TOON 4.0 tables, selections and converted columns protect what they allocate", {
+  skip_if(Sys.getenv("WRENFOLD_GCTORTURE") == "", "run through make gctorture")
+  text <- c("users[3:|]{day|n|geo{lat|lon}}:", "  a: 2024-01-02|1|1.5|x", "  \"b c\": 2024-01-03|2|2|3",
+            "  d: null|3|4|5")
+  path <- toon_file(text)
+  batches <- list()
+  gctorture(TRUE)
+  df <- from_toon_df(text, col_types = c(day = "Date", .key = "factor"), col_select = c(".key", "day", "geo.lon"))
+  toon_stream_rows(path, function(b) batches[[length(batches) + 1L]] <<- b, batch_size = 2L, skip = 1,
+                   col_types = "c?i__")
+  gctorture(FALSE)
+  expect_identical(df, data.frame(.key = factor(c("a", "b c", "d"), levels = c("a", "b c", "d")),
+                                  day = as.Date(c("2024-01-02", "2024-01-03", NA)), geo.lon = c("x", "3", "5")))
+  expect_identical(batches, list(data.frame(.key = c("b c", "d"), day = c("2024-01-03", NA), n = 2:3)))
 })

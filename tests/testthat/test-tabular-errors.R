@@ -116,10 +116,16 @@ test_that("the routines refuse arguments of the wrong shape", {
 test_that("the wrappers check their arguments in R", {
   text <- "[1]{a}:\n 1"
   cases <- list(
+    # The accepted types grew with factor, Date, POSIXct and skip, and a
+    # single unnamed string is now a string of column letters.
     list(args = list(col_types = c(a = "numeric")),
-         error = "`col_types` holds unknown type \"numeric\" for column `a`; accepted types are \"logical\", \"integer\", \"double\", \"character\""),
+         error = paste0("`col_types` holds unknown type \"numeric\" for column `a`; accepted types are ",
+                        "\"logical\", \"integer\", \"double\", \"character\", \"factor\", \"Date\", ",
+                        "\"POSIXct\", \"skip\"")),
     list(args = list(col_types = c(a = "Integer")), error = "unknown type \"Integer\""),
-    list(args = list(col_types = "integer"), error = "`col_types` must be a named character vector"),
+    list(args = list(col_types = "integer"),
+         error = "`col_types` holds unknown letter \"t\" at position 3; accepted letters are c i d n l f D T ? _ -"),
+    list(args = list(col_types = c("i", "d")), error = "`col_types` must be a named character vector"),
     list(args = list(col_types = list(a = "integer")), error = "`col_types` must be a named character vector"),
     list(args = list(ragged_rows = "ignore"), error = '`ragged_rows` must be one of "expand_warn", "error", not "ignore"'),
     list(args = list(n_mismatch = "stop"), error = '`n_mismatch` must be one of "warn", "error", not "stop"'),

@@ -100,9 +100,16 @@ test_that("col_types set starting types by name", {
   expect_identical(df$name, c("7", "8"))
   # A starting type is a floor: cells that do not fit still widen it.
   expect_identical(from_toon_df(c("[1]{a}:", "  2.5"), col_types = c(a = "integer"))$a, 2.5)
-  # Unknown names are ignored; NULL and character(0) are alike.
+  # Unknown names change nothing and are named in one warning (a warning
+  # added with the options record: the first routine stays silent about
+  # them); NULL and character(0) are alike.
   plain <- from_toon_df(text)
-  expect_identical(from_toon_df(text, col_types = c(zz = "double")), plain)
+  expect_identical(
+    warning_texts(unknown <- from_toon_df(text, col_types = c(zz = "double", id = "integer", yy = "logical"))),
+    "`col_types` names columns the table does not have: \"zz\", \"yy\"")
+  expect_identical(unknown, plain)
+  expect_identical(warning_texts(df_routine(paste(text, collapse = "\n"), col_types = c(zz = "double"))),
+                   character())
   expect_identical(from_toon_df(text, col_types = character()), plain)
 })
 

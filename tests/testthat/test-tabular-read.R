@@ -37,7 +37,11 @@ test_that("the array is found with and without a key", {
   }
   expect_identical(error_text(from_toon_df(c("a: 1", "[1]{x}:", " 1"), key = "users")),
                    "Key not found: users")
-  expect_identical(error_text(from_toon_df("users[2]{id,name}:\n 1,a")), "No tabular array found")
+  # The native layout has no key before a header; TOON 4.0 has, and "auto"
+  # (the default since the format argument came) reads it as TOON 4.0.
+  expect_identical(error_text(from_toon_df("users[2]{id,name}:\n 1,a", format = "native")),
+                   "No tabular array found")
+  expect_identical(from_toon_df("users[2]{id,name}:\n  1,a\n  2,b"), want)
   expect_identical(error_text(from_toon_df(c("users: 5", "x: 2"), key = "users")),
                    "No tabular array found")
 })
@@ -57,18 +61,22 @@ test_that("raw and character input give identical frames", {
 })
 
 test_that("files and text read alike, line ends and comments included", {
+  # Comments are the native layout's: format = "native" since the format
+  # argument came, as "auto" takes an unquoted first cell for TOON 4.0
+  # writing (and TOON 4.0 has no trailing or "//" comments).
   lines <- c("# heading", "[3]{a,b}:", "  1, x  # trailing", "", "  // skipped", "  2, \"y # kept\"",
              "  3, z")
   want <- data.frame(a = 1:3, b = c("x", "y # kept", "z"))
-  expect_identical(read_toon_df(toon_file(lines)), want)
-  expect_identical(read_toon_df(toon_file(paste0(lines, "\r"))), want)
-  expect_identical(from_toon_df(lines), want)
+  expect_identical(read_toon_df(toon_file(lines), format = "native"), want)
+  expect_identical(read_toon_df(toon_file(paste0(lines, "\r")), format = "native"), want)
+  expect_identical(from_toon_df(lines, format = "native"), want)
   expect_identical(
-    warning_texts(off <- read_toon_df(toon_file(lines), allow_comments = FALSE)),
+    warning_texts(off <- read_toon_df(toon_file(lines), allow_comments = FALSE, format = "native")),
     c("Declared [3] but observed 4 rows; using observed.",
       "Tabular rows had inconsistent field counts (min=1, max=2). missing values filled with NA."))
   expect_identical(off, data.frame(a = c("1", "// skipped", "2", "3"),
                                    b = c("x  # trailing", NA, "y # kept", "z")))
+  expect_identical(error_text(from_toon_df(lines)), "Blank line inside an array\n  Location: line 4, column 1")
 })
 
 test_that("a file the encoder wrote reads back column by column", {

@@ -86,7 +86,8 @@ test_that("write_toon_df writes TOON 4.0 tables, and keeps the columns of an emp
   expect_identical(file_text(f), "[2|]{id|name}:\n    1|Alice\n    2|Bob")
   write_toon_df(df[0, ], f, format = "standard")
   expect_identical(file_text(f), "[0]{id,name}:")
-  expect_identical(read_toon_df(f, format = "standard"), df[0, ], ignore_attr = "row.names")
+  back <- read_toon_df(f, format = "standard", col_types = c(id = "integer", name = "character"))
+  expect_identical(back, df[0, ], ignore_attr = "row.names")
   # strict and pretty are the native layout's: non-finite numbers are null.
   write_toon_df(data.frame(x = c(NaN, Inf, 1)), f, format = "standard", strict = TRUE, pretty = FALSE)
   expect_identical(file_text(f), "[3]{x}:\n  null\n  null\n  1")

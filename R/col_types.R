@@ -1,0 +1,151 @@
+# Column types and selections of the data-frame readers: the checks of
+# `col_types` (by name, or one letter per column) and `col_select`, and the
+# conversion of the columns the routine read as text for a factor, Date or
+# POSIXct type. The routine marks those columns in the attribute
+# "wrenfold_classes"; finish_frame() converts them, once per column.
+
+col_type_names <- c("logical", "integer", "double", "character", "factor", "Date", "POSIXct", "skip")
+
+# The letters of a compact `col_types` string and the types they stand for.
+col_type_letters <- c(c = "character", i = "integer", d = "double", n = "double", l = "logical",
+                      f = "factor", D = "Date", T = "POSIXct", "?" = "guess", "_" = "skip", "-" = "skip")
+
+# list(by_name = named character vector or NULL, by_position = character
+# vector or NULL): the options `col_types` and `col_positions` of the routine.
+check_col_types <- function(col_types) {
+  none <- list(by_name = NULL, by_position = NULL)
+  if (is.null(col_types) || (is.character(col_types) && length(col_types) == 0L)) return(none)
+  accepted <- paste0('"', col_type_names, '"', collapse = ", ")
+  letters_accepted <- paste(names(col_type_letters), collapse = " ")
+  nms <- names(col_types)
+  if (is.character(col_types) && length(col_types) == 1L && is.null(nms) && !is.na(col_types)) {
+    chars <- strsplit(col_types, "", fixed = TRUE)[[1L]]
+    bad <- which(!(chars %in% names(col_type_letters)))
+    if (length(bad)) {
+      abort_argument(sprintf("`col_types` holds unknown letter \"%s\" at position %d; accepted letters are %s",
+                             chars[bad[1L]], bad[1L], letters_accepted))
+    }
+    return(list(by_name = NULL, by_position = unname(col_type_letters[chars])))
+  }
+  if (!is.character(col_types) || is.null(nms) || anyNA(nms) || !all(nzchar(nms))) {
+    abort_argument(sprintf(paste("`col_types` must be a named character vector of types (%s)",
+                                 "or a single string of column letters (%s), not %s"),
+                           accepted, letters_accepted, describe(col_types)))
+  }
+  bad <- col_types[is.na(col_types) | !(col_types %in% col_type_names)]
+  if (length(bad)) {
+    abort_argument(sprintf("`col_types` holds unknown type %s for column `%s`; accepted types are %s",
+                           describe(unname(bad[1L])), names(bad)[1L], accepted))
+  }
+  list(by_name = col_types, by_position = NULL)
+}
+
+# NULL, names (no NA, none empty) or whole positions from 1.
+check_col_select <- function(col_select) {
+  if (is.null(col_select)) return(NULL)
+  col_select <- unname(col_select)
+  if (is.character(col_select) && length(col_select) > 0L && !anyNA(col_select) && all(nzchar(col_select))) {
+    return(col_select)
+  }
+  if (is.numeric(col_select) && length(col_select) > 0L && !anyNA(col_select) &&
+      all(is.finite(col_select)) && all(col_select >= 1) && all(col_select == trunc(col_select))) {
+    return(as.double(col_select))
+  }
+  abort_argument(sprintf("`col_select` must be column names or positions (whole numbers from 1), not %s",
+                         describe(col_select)))
+}
+
+# The frame as the routine gave it, its marked columns converted.
+finish_frame <- function(df, tz) {
+  classes <- attr(df, "wrenfold_classes", exact = TRUE)
+  if (is.null(classes)) return(df)
+  attr(df, "wrenfold_classes") <- NULL
+  for (j in which(nzchar(classes))) {
+    x <- df[[j]]
+    if (!is.character(x)) x <- as.character(x)
+    df[[j]] <- switch(classes[[j]],
+      factor = factor(x, levels = unique(x[!is.na(x)])),
+      Date = text_to_date(x, names(df)[[j]]),
+      POSIXct = text_to_datetime(x, names(df)[[j]], tz)
+    )
+  }
+  df
+}
+
+# One warning per column for the texts that did not convert.
+warn_unconverted <- function(x, out, name, what) {
+  n <- sum(!is.na(x) & nzchar(x) & is.na(out))
+  if (n > 0L) {
+    warning(sprintf("%d value%s of column `%s` %s not %s and became NA", n, if (n == 1L) "" else "s", name,
+                    if (n == 1L) "is" else "are", what), call. = FALSE)
+  }
+}
+
+date_pattern <- "^[0-9]{4}-[0-9]{2}-[0-9]{2}$"
+
+text_to_date <- function(x, name) {
+  out <- rep(NA_real_, length(x))
+  ok <- !is.na(x) & grepl(date_pattern, x)
+  # strptime with a numeric format ignores the locale; impossible days (the
+  # 30th of February) come back NA.
+  out[ok] <- as.numeric(as.Date(x[ok], format = "%Y-%m-%d"))
+  warn_unconverted(x, out, name, "dates (YYYY-MM-DD)")
+  structure(out, class = "Date")
+}
+
+datetime_pattern <- paste0("^([0-9]{4}-[0-9]{2}-[0-9]{2})",
+                           "(?:[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2}(?:\\.[0-9]+)?))?)?",
+                           "(Z|[+-][0-9]{2}(?::?[0-9]{2})?)?$")
+
+text_to_datetime <- function(x, name, tz) {
+  out <- rep(NA_real_, length(x))
+  ok <- which(!is.na(x) & grepl(datetime_pattern, x, perl = TRUE))
+  if (length(ok)) {
+    s <- x[ok]
+    part <- function(k) sub(datetime_pattern, paste0("\\", k), s, perl = TRUE)
+    day <- part(1L)
+    hour <- as.numeric(part(2L))
+    minute <- as.numeric(part(3L))
+    second <- as.numeric(part(4L))
+    zone <- part(5L)
+    hour[is.na(hour)] <- 0
+    minute[is.na(minute)] <- 0
+    second[is.na(second)] <- 0
+    valid <- hour <= 23 & minute <= 59 & second < 60
+    days <- as.numeric(as.Date(day, format = "%Y-%m-%d"))
+    clock <- hour * 3600 + minute * 60 + second
+    value <- rep(NA_real_, length(s))
+    # With an offset the text names an instant; without one, a wall-clock
+    # time in `tz`.
+    offset <- zone_seconds(zone)
+    zoned <- nzchar(zone)
+    value[zoned] <- days[zoned] * 86400 + clock[zoned] - offset[zoned]
+    local <- !zoned
+    if (any(local)) {
+      if (tz %in% c("UTC", "GMT", "Etc/UTC")) {
+        value[local] <- days[local] * 86400 + clock[local]
+      } else {
+        whole <- floor(second[local])
+        wall <- sprintf("%s %02d:%02d:%02d", day[local], as.integer(hour[local]), as.integer(minute[local]),
+                        as.integer(whole))
+        value[local] <- as.numeric(as.POSIXct(wall, tz = tz, format = "%Y-%m-%d %H:%M:%S")) +
+          (second[local] - whole)
+      }
+    }
+    value[!valid] <- NA_real_
+    out[ok] <- value
+  }
+  warn_unconverted(x, out, name, "ISO 8601 date-times")
+  .POSIXct(out, tz = tz)
+}
+
+# "Z" or "" is 0; "+HH", "+HHMM", "+HH:MM" east of UTC are positive.
+zone_seconds <- function(zone) {
+  digits <- gsub("[^0-9]", "", zone)
+  hours <- as.numeric(substr(digits, 1L, 2L))
+  minutes <- as.numeric(substr(digits, 3L, 4L))
+  hours[is.na(hours)] <- 0
+  minutes[is.na(minutes)] <- 0
+  sign <- ifelse(startsWith(zone, "-"), -1, 1)
+  sign * (hours * 3600 + minutes * 60)
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The rows the package's own writer produces, and the rows TOON 4.0 reads
+// cleanly: how an "auto" read decides whether a plain `[N]{a,b}:` table is
+// the native writer's or TOON 4.0's. Pure functions over views.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/primitive.h"
+
+namespace wrenfold {
+
+// Whether a cell classified by classify_primitive is spelled as the native
+// writer spells cells: null, true, false, a whole number without leading
+// zeros or '+', a double as "%.17g" gives it (inf and -inf included), or a
+// double-quoted string that ends at its closing quote.
+bool is_native_cell(std::string_view token, const Primitive& cell);
+
+// Whether a row's trimmed text, split into trimmed `fields` (views into
+// `text`) and classified as `cells`, is a row of the native writer: native
+// cells joined by exactly ", " and nothing after the last one (no trailing
+// comment, no empty cell).
+bool is_native_row(std::string_view text, const std::vector<std::string_view>& fields,
+                   const std::vector<Primitive>& cells);
+
+// Whether a row's trimmed text reads as a row of a comma table of `width`
+// cells under TOON 4.0, without any of its errors: no colon before the first
+// comma (which would end the rows), exactly `width` cells, every quoted cell
+// closed at its end with valid escapes. `cells` and `scratch` are reused.
+bool is_clean_standard_row(std::string_view text, std::size_t width, std::vector<std::string_view>& cells,
+                           std::string& scratch);
+
+}  // namespace wrenfold

@@ -1,0 +1,263 @@
+// Finding a table's header, in either layout. The native reader looks for a
+// line starting "[N]{" (after "key:" when a key is given); TOON 4.0 for a
+// header carrying the key itself, `key[N]{...}:` or `key[N:]{...}:`, at any
+// depth, after a list marker too, or a keyless one as the document's first
+// line. "auto" looks for both, line by line: the first table met is read.
+
+#include <string>
+
+#include "core/text.h"
+#include "core/utf8.h"
+#include "parser/array_header.h"
+#include "parser/standard_token.h"
+#include "tabular/row_rules.h"
+#include "tabular/tabular_parser.h"
+
+namespace wrenfold {
+
+namespace {
+
+// Levels of nested field groups a header may have; deeper ones are refused
+// rather than recursed into.
+constexpr int kFieldLevels = 64;
+
+const char* const kKeylessTable = "Tabular header without a key is only valid at the root";
+
+std::int64_t indent_of(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  return static_cast<std::int64_t>(i);
+}
+
+// A line holding only a key and its colon: the key of a value written on the
+// lines below it (the writer's "key: " before a nested table).
+bool is_key_only(std::string_view text) {
+  if (text.empty() || text.back() != ':' || text[0] == '[') return false;
+  if (text.size() >= 2 && text[0] == '-' && text[1] == ' ') return false;
+  std::string key;
+  std::string_view rest;
+  return key_of_line(text, key, rest) && rest.empty();
+}
+
+// A TOON 4.0 comment: only spaces before its '#'.
+bool is_standard_comment(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  return i < line.size() && line[i] == '#';
+}
+
+}  // namespace
+
+struct TabularParser::Search {
+  // A key is given and no native line of it has been met yet.
+  bool seeking_key = false;
+  // Some line named the key (as a key line or as a header's key).
+  bool saw_key = false;
+  // A line other than blank lines and TOON 4.0 comments came before: a
+  // keyless header is then no longer at the document's root.
+  bool seen_content = false;
+  // The last native line was a key alone, which owns the table below it.
+  bool owner_is_key = false;
+  std::int64_t owner_indent = -1;
+};
+
+bool TabularParser::find_header() {
+  BufferedReader& reader = *reader_;
+  const bool native = format_ != TableFormat::Standard;
+  const bool standard = format_ != TableFormat::Native;
+  Search s;
+  s.seeking_key = options.key.has_value();
+  std::string_view line;
+  std::uint64_t number = 0;
+  while (reader.next_line(line, number)) {
+    std::string_view text = trim(line);
+    if (text.empty()) continue;
+    const bool standard_comment = is_standard_comment(line);
+    if (native && !(options.allow_comments && is_comment_text(text)) &&
+        native_line(s, line, text, number)) {
+      return true;
+    }
+    if (standard && !standard_comment && standard_line(s, line, number)) return true;
+    if (!standard_comment) s.seen_content = true;
+  }
+  if (options.key && !s.saw_key) throw ParseError("Key not found: " + *options.key, 0, 0, "", source_name);
+  return false;
+}
+
+bool TabularParser::native_line(Search& s, std::string_view line, std::string_view text,
+                                std::uint64_t number) {
+  if (s.seeking_key) {
+    std::string_view rest;
+    if (!key_of_line(text, key_scratch_, rest) || key_scratch_ != *options.key) return false;
+    s.seeking_key = false;
+    s.saw_key = true;
+    const std::int64_t key_indent = indent_of(line);
+    if (!rest.empty() && rest[0] == '[') {
+      if (try_header(rest, line, number, key_indent, key_indent)) return true;
+    } else {
+      // The table sits on the lines after "key:", as the writer lays it out.
+      s.owner_is_key = rest.empty();
+      s.owner_indent = key_indent;
+    }
+    return false;
+  }
+  const std::int64_t indent = indent_of(line);
+  if (is_header_candidate(text) && candidate_line(s, line, text, number, indent)) return true;
+  s.owner_is_key = is_key_only(text);
+  s.owner_indent = indent;
+  return false;
+}
+
+bool TabularParser::candidate_line(Search& s, std::string_view line, std::string_view text,
+                                   std::uint64_t number, std::int64_t indent) {
+  const std::int64_t parent = s.owner_is_key ? s.owner_indent : -1;
+  if (format_ == TableFormat::Native) return try_header(text, line, number, indent, parent);
+  // "auto": a keyless header is a TOON 4.0 table only as the document's
+  // first line. There, a header only TOON 4.0 writes (a delimiter or keyed
+  // marker, nested fields) is read as TOON 4.0, and a plain one natively
+  // until its rows say otherwise; anywhere else only the native reading
+  // applies.
+  StandardHeader header;
+  QuoteProblem problem;
+  const bool root = !s.seen_content && indent == 0;
+  const bool standard_table =
+      root && scan_header(text, options.strict, kFieldLevels, header, problem) == HeaderScan::Header &&
+      header.has_fields;
+  if (standard_table && (header.keyed || header.delimiter != ',' || header.nested)) {
+    accept_standard(std::move(header), line, number, 0, 0, false, true);
+    return true;
+  }
+  if (!try_header(text, line, number, indent, parent)) return false;
+  if (standard_table) {
+    standard_header_ = std::move(header);
+    has_standard_header_ = true;
+    layout_decided = false;
+  }
+  return true;
+}
+
+bool TabularParser::try_header(std::string_view text, std::string_view line, std::uint64_t number,
+                               std::int64_t indent, std::int64_t parent) {
+  ArrayHeader header = read_array_header(text);
+  if (!is_table_header(header)) {
+    if (streaming_) return false;
+    throw error_at("Invalid tabular header", line, number,
+                   static_cast<std::size_t>(text.data() - line.data()), source_name);
+  }
+  layout = Layout::Native;
+  delimiter = ',';
+  declared_count = header.has_count ? header.declared_count : 0;
+  header_line = number;
+  header_text_.assign(line.data(), line.size());
+  block_ = Block();
+  block_.parent_indent = parent;
+  block_.header_indent = indent;
+  field_names = std::move(header.fields);
+  set_native_sources();
+  plan_columns();
+  return true;
+}
+
+bool TabularParser::standard_line(Search& s, std::string_view line, std::uint64_t number) {
+  std::size_t at = 0;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  std::string_view content = trim_spaces(line.substr(at));
+  bool hyphen = false;
+  if (content.size() >= 2 && content[0] == '-' && content[1] == ' ') {
+    content = trim_spaces(content.substr(2));
+    hyphen = true;
+  }
+  // Whether a line names the key otherwise than in a table's header, so that
+  // a key met but holding no table is told from a key never met.
+  auto note_key_line = [&] {
+    if (!options.key || s.saw_key) return;
+    std::string_view rest;
+    if (key_of_line(content, key_scratch_, rest) && key_scratch_ == *options.key) s.saw_key = true;
+  };
+  if (content.find('[') == std::string_view::npos ||
+      // Keyless headers are the native reader's to judge in "auto".
+      (format_ == TableFormat::Auto && !hyphen && content[0] == '[')) {
+    note_key_line();
+    return false;
+  }
+  StandardHeader header;
+  QuoteProblem problem;
+  const HeaderScan scan = scan_header(content, options.strict, kFieldLevels, header, problem);
+  const std::size_t offset = static_cast<std::size_t>(content.data() - line.data());
+  const bool named = options.key && header.has_key && header.key == *options.key;
+  const bool wanted = named || !options.key;
+  if (named) s.saw_key = true;
+  switch (scan) {
+    case HeaderScan::NotHeader:
+      note_key_line();
+      return false;
+    case HeaderScan::TooDeep:
+      if (wanted) fail_at("Maximum nesting depth exceeded", line, number, offset);
+      return false;
+    case HeaderScan::Malformed:
+      // A broken header that could be the table wanted is an error; one
+      // without a field list or keyed marker is some other array.
+      if (wanted && options.strict && (header.keyed || content.find('{') != std::string_view::npos)) {
+        fail_at(problem.message, line, number, offset + problem.offset);
+      }
+      return false;
+    case HeaderScan::Header:
+      break;
+  }
+  if (!header.has_fields || !wanted) return false;
+  const bool root = !header.has_key && !hyphen && !s.seen_content && at == 0;
+  if (!header.has_key && !root) {
+    // A keyless table is TOON 4.0 only as the document's first line; "auto"
+    // leaves it to the native reader.
+    if (format_ == TableFormat::Standard && options.strict) {
+      fail_at(kKeylessTable, line, number, offset + header.bracket_offset);
+    }
+    return false;
+  }
+  std::size_t content_at = 0;
+  const std::size_t depth = standard_depth(line, number, content_at);
+  accept_standard(std::move(header), line, number, offset, depth, hyphen, root);
+  return true;
+}
+
+void TabularParser::accept_standard(StandardHeader&& header, std::string_view line, std::uint64_t number,
+                                    std::size_t header_offset, std::size_t depth, bool hyphen, bool root) {
+  if (options.strict) {
+    // Field names become column names: their bytes must be UTF-8 too.
+    const std::size_t bad = find_invalid_utf8(line);
+    if (bad != std::string_view::npos) fail_at("Invalid UTF-8", line, number, bad);
+    if (header.field_repeated) {
+      fail_at("Duplicate field: " + header.repeated_field, line, number, header_offset + header.repeated_offset);
+    }
+  }
+  layout = Layout::Standard;
+  layout_decided = true;
+  delimiter = header.delimiter;
+  declared_count = header.length;
+  header_line = number;
+  header_text_.assign(line.data(), line.size());
+  length_offset_ = header_offset + header.length_offset;
+  scope_ = Scope();
+  // Rows stand one level below the header; below a list item's hyphen,
+  // whose first field counts one level deeper than the hyphen, two.
+  scope_.row_depth = depth + (hyphen ? 2 : 1);
+  scope_.keyed = header.keyed;
+  scope_.root = root;
+  scope_at_header_ = scope_;
+  standard_header_ = std::move(header);
+  has_standard_header_ = true;
+  set_standard_sources();
+  plan_columns();
+}
+
+void TabularParser::switch_to_standard() {
+  // Nothing of the table has been stored: its header is taken again as
+  // TOON 4.0's (it was the document's first line), and its columns made
+  // anew.
+  const std::string text = header_text_;
+  StandardHeader header = std::move(standard_header_);
+  accept_standard(std::move(header), text, header_line, 0, 0, false, true);
+  make_columns(true);
+}
+
+}  // namespace wrenfold

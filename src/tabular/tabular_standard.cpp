@@ -1,0 +1,249 @@
+// The rows of a TOON 4.0 table: where they stand (indentation in levels of
+// indent_size spaces, the row/key-value rule, entry rows of keyed tables),
+// how they split (on the header's delimiter, spaces trimmed) and how their
+// cells are typed (TOON 4.0's number grammar and escapes, through the same
+// token functions as the TOON 4.0 decoder). Under strict reading every
+// error condition of the format that concerns the table raises with its
+// line and column.
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+#include <string>
+
+#include "core/utf8.h"
+#include "parser/standard_token.h"
+#include "tabular/tabular_parser.h"
+
+namespace wrenfold {
+
+namespace {
+
+[[noreturn]] void too_many_rows() {
+  throw std::length_error("more than 2147483647 rows: an R data frame cannot hold them");
+}
+
+// A quoted token that decodes to its own bytes: closed at its end, without
+// escapes or raw control bytes (a tab excepted).
+bool plain_quoted(std::string_view token) {
+  if (token.size() < 2 || token.back() != '"') return false;
+  for (std::size_t i = 1; i + 1 < token.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(token[i]);
+    if (c == '"' || c == '\\' || (c < 0x20 && c != '\t')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TabularParser::fail_at(const std::string& message, std::string_view line, std::uint64_t number,
+                            std::size_t offset) const {
+  throw error_at(message, line, number, offset, source_name);
+}
+
+std::size_t TabularParser::standard_depth(std::string_view line, std::uint64_t number,
+                                          std::size_t& content_at) {
+  const std::size_t unit = static_cast<std::size_t>(options.indent_size);
+  std::size_t width = 0;
+  std::size_t i = 0;
+  for (; i < line.size(); ++i) {
+    if (line[i] == ' ') {
+      ++width;
+    } else if (line[i] == '\t') {
+      if (options.strict) fail_at("Tab characters not allowed in indentation", line, number, i);
+      // Without strict reading a tab stands for one level.
+      width += unit;
+    } else {
+      break;
+    }
+  }
+  content_at = i;
+  if (width % unit != 0 && options.strict) {
+    fail_at("Indentation is not a multiple of " + std::to_string(unit) + " spaces", line, number, i);
+  }
+  return width / unit;
+}
+
+TabularParser::LineRole TabularParser::standard_role(std::string_view line, std::uint64_t number, Scope& scope,
+                                                     std::string_view& content) {
+  if (options.strict) {
+    const std::size_t bad = find_invalid_utf8(line);
+    if (bad != std::string_view::npos) fail_at("Invalid UTF-8", line, number, bad);
+  }
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  while (i < n && line[i] == ' ') ++i;
+  // Comments vanish before anything else is seen: they neither end the rows
+  // nor count as rows or blank lines.
+  if (i < n && line[i] == '#') return LineRole::Comment;
+  while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+  if (i == n) {
+    // Blank lines inside the rows are an error once another row follows;
+    // before the first row and after the last they are nothing.
+    if (scope.rows_started && !scope.blank_pending) {
+      scope.blank_pending = true;
+      scope.blank_number = number;
+      scope.blank_text.assign(line.data(), line.size());
+    }
+    return LineRole::Blank;
+  }
+  std::size_t content_at = 0;
+  const std::size_t depth = standard_depth(line, number, content_at);
+  std::size_t end = n;
+  while (end > content_at && line[end - 1] == ' ') --end;
+  content = line.substr(content_at, end - content_at);
+  auto after_root = [&] {
+    // Nothing may follow a table that is the whole document.
+    if (scope.root && options.strict) {
+      fail_at(scope.keyed ? "Unexpected line after the root object" : "Unexpected line after the root array", line,
+              number, content_at);
+    }
+    return LineRole::End;
+  };
+  if (depth < scope.row_depth) return after_root();
+  if (!scope.depth_settled) {
+    scope.depth_settled = true;
+    if (depth > scope.row_depth) {
+      if (options.strict) fail_at("Indentation jumps more than one level", line, number, content_at);
+      scope.row_depth = depth;
+    }
+  }
+  if (depth > scope.row_depth) {
+    if (options.strict) fail_at("Unexpected indentation", line, number, content_at);
+    return LineRole::Skip;
+  }
+  if (scope.keyed) {
+    // Every line here with a colon is an entry row, whatever follows it.
+    if (find_unquoted(content, ':') == std::string_view::npos) {
+      if (options.strict) fail_at("Missing colon after entry key", line, number, content_at);
+      return LineRole::Skip;
+    }
+  } else {
+    // A colon before any delimiter makes a key-value line, which ends the
+    // rows; a delimiter first (or no colon) makes a row.
+    const std::size_t hit = find_unquoted(content, ':', delimiter);
+    if (hit != std::string_view::npos && content[hit] == ':') return after_root();
+  }
+  if (scope.blank_pending) {
+    if (options.strict) {
+      throw error_at("Blank line inside an array", scope.blank_text, scope.blank_number, 0, source_name);
+    }
+    scope.blank_pending = false;
+  }
+  scope.rows_started = true;
+  return LineRole::Row;
+}
+
+void TabularParser::split_standard(std::string_view content, std::string_view& key) {
+  if (!scope_.keyed) {
+    key = std::string_view();
+    split_cells(content, delimiter, fields_);
+    return;
+  }
+  // The entry key ends at the first unquoted colon; a bare "key:" has no
+  // cells at all, not one empty cell.
+  const std::size_t colon = find_unquoted(content, ':');
+  key = content.substr(0, colon);
+  const std::string_view rest = content.substr(colon + 1);
+  if (trim_spaces(rest).empty()) {
+    fields_.clear();
+  } else {
+    split_cells(rest, delimiter, fields_);
+  }
+}
+
+void TabularParser::decode_entry_key(std::string_view token, std::string_view line, std::uint64_t number,
+                                     std::string& out) {
+  token = trim_spaces(token);
+  out.clear();
+  if (token.empty() || token[0] != '"') {
+    out.assign(token.data(), token.size());
+    return;
+  }
+  QuoteProblem problem;
+  if (!decode_quoted(token, out, options.strict, problem) && options.strict) {
+    fail_at(problem.message, line, number, static_cast<std::size_t>(token.data() - line.data()) + problem.offset);
+  }
+}
+
+Primitive TabularParser::standard_cell(std::string_view token, std::string_view line, std::uint64_t number) {
+  if (token.empty()) return Primitive{Primitive::Empty, 0, 0.0, token};
+  const char first = token[0];
+  if (first == '"') {
+    if (plain_quoted(token)) return Primitive{Primitive::Text, 0, 0.0, token.substr(1, token.size() - 2)};
+    cell_scratch_.clear();
+    QuoteProblem problem;
+    if (!decode_quoted(token, cell_scratch_, options.strict, problem) && options.strict) {
+      fail_at(problem.message, line, number, static_cast<std::size_t>(token.data() - line.data()) + problem.offset);
+    }
+    return Primitive{Primitive::Text, 0, 0.0, cell_scratch_};
+  }
+  if (token == "null") return Primitive{Primitive::Null, 0, 0.0, token};
+  if (token == "true") return Primitive{Primitive::Bool, 1, 0.0, token};
+  if (token == "false") return Primitive{Primitive::Bool, 0, 0.0, token};
+  if (first == '-' || (first >= '0' && first <= '9')) {
+    const NumberValue number_value = decode_number(token);
+    switch (number_value.form) {
+      case NumberForm::Int:
+        return Primitive{Primitive::Integer, static_cast<std::int32_t>(number_value.int_value), 0.0, token};
+      case NumberForm::Double:
+        return Primitive{Primitive::Double, 0, number_value.double_value, token};
+      case NumberForm::Overflow:
+      case NumberForm::NotNumber:
+        // A number past the range of a double keeps its digits as text.
+        break;
+    }
+  }
+  return Primitive{Primitive::Text, 0, 0.0, token};
+}
+
+void TabularParser::store_standard_row(std::string_view content, std::string_view line, std::uint64_t number) {
+  std::string_view key;
+  split_standard(content, key);
+  const std::size_t n = fields_.size();
+  min_fields = std::min<std::uint64_t>(min_fields, n);
+  max_fields = std::max<std::uint64_t>(max_fields, n);
+  const bool stored = storing();
+  if (n != width_) {
+    if (options.strict) {
+      std::size_t at = static_cast<std::size_t>(content.data() - line.data());
+      if (scope_.keyed) {
+        // At the cells, or just past the colon of a bare "key:".
+        const std::string_view rest = content.substr(key.size() + 1);
+        const std::string_view cells = trim_spaces(rest);
+        at = static_cast<std::size_t>((cells.empty() ? rest : cells).data() - line.data());
+      }
+      fail_at("Expected " + std::to_string(width_) + " values but found " + std::to_string(n), line, number, at);
+    }
+    fit_row_width(n, line, number, stored);
+  }
+  if (scope_.keyed) {
+    decode_entry_key(key, line, number, key_scratch_);
+    // Entry keys are keys of one object: a repeat is an error under strict
+    // reading (otherwise each row stays a row of the frame).
+    if (options.strict && !entry_keys_.insert(key_scratch_).second) {
+      fail_at("Duplicate key: " + key_scratch_, line, number, static_cast<std::size_t>(content.data() - line.data()));
+    }
+  }
+  ++row_count;
+  if (!stored) return;
+  if (batch_rows >= static_cast<std::uint64_t>(INT_MAX)) too_many_rows();
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const std::size_t cell = column_cells_[k];
+    if (cell == kEntryKey) {
+      columns[k].set(batch_rows, Primitive{Primitive::Text, 0, 0.0, key_scratch_});
+    } else if (cell < n) {
+      columns[k].set(batch_rows, standard_cell(fields_[cell], line, number));
+    } else {
+      columns[k].set_null(batch_rows);
+    }
+  }
+  if (streaming_) {
+    batch_text_.append(content.data(), content.size());
+    batch_ends_.push_back(batch_text_.size());
+  }
+  ++batch_rows;
+  ++stored_total_;
+}
+
+}  // namespace wrenfold

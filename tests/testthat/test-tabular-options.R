@@ -1,0 +1,156 @@
+# The readr-style options of the data-frame readers and the row streamer:
+# n_max, skip, col_select, and the col_types that convert in R (factor,
+# Date, POSIXct) or come as one letter per column.
+
+native_rows <- c("[5]{id,name,score}:", "  1, \"a\", 1.5", "  2, \"b\", 2.5", "  3, \"c\", 3.5",
+                 "  4, \"d\", 4.5", "  5, \"e\", 5.5")
+standard_rows <- c("t[5:|]{name|score}:", "  k1: a|1.5", "  k2: b|2.5", "  k3: c|3.5", "  k4: d|4.5",
+                   "  k5: e|5.5")
+
+# Every batch of a stream of `lines`, as one data frame.
+streamed <- function(lines, ..., batch_size = 2L) {
+  batches <- list()
+  toon_stream_rows(toon_file(lines, env = parent.frame()), function(df) batches[[length(batches) + 1L]] <<- df,
+                   batch_size = batch_size, ...)
+  if (length(batches) == 0L) return(NULL)
+  out <- do.call(rbind, batches)
+  rownames(out) <- NULL
+  out
+}
+
+test_that("n_max and skip pick rows, in whole reads and streams alike", {
+  full <- from_toon_df(native_rows)
+  keyed <- from_toon_df(standard_rows)
+  cases <- list(
+    list(name = "n_max", args = list(n_max = 2), rows = 1:2),
+    list(name = "skip", args = list(skip = 3), rows = 4:5),
+    list(name = "skip then n_max", args = list(skip = 1, n_max = 3), rows = 2:4),
+    list(name = "n_max past the end", args = list(n_max = 99), rows = 1:5),
+    list(name = "skip past the end", args = list(skip = 9), rows = integer())
+  )
+  for (case in cases) {
+    for (table in list(list(lines = native_rows, want = full), list(lines = standard_rows, want = keyed))) {
+      want <- table$want[case$rows, , drop = FALSE]
+      rownames(want) <- NULL
+      got <- do.call(from_toon_df, c(list(table$lines), case$args))
+      if (length(case$rows) == 0L) {
+        # No rows stored: the columns are there, as logical NA columns.
+        expect_identical(dim(got), c(0L, ncol(want)), label = case$name)
+        expect_null(do.call(streamed, c(list(table$lines), case$args)), label = case$name)
+        next
+      }
+      expect_identical(got, want, label = case$name)
+      got <- do.call(streamed, c(list(table$lines), case$args))
+      expect_identical(got, want, label = paste(case$name, "(stream)"))
+    }
+  }
+  # n_max = 0 gives the columns without rows.
+  expect_identical(names(from_toon_df(native_rows, n_max = 0)), c("id", "name", "score"))
+  expect_identical(nrow(from_toon_df(native_rows, n_max = 0)), 0L)
+})
+
+test_that("n_max reads no further into the input", {
+  # Whatever follows the last row wanted is never read: here a row that
+  # would fail every format.
+  lines <- c(native_rows[1:3], "\t\"broken\\q", native_rows[4:6])
+  f <- toon_file(lines)
+  for (format in c("auto", "native", "standard")) {
+    expect_identical(nrow(read_toon_df(f, n_max = 2, format = format)), 2L, label = format)
+    expect_identical(nrow(streamed(lines, n_max = 2, format = format)), 2L, label = format)
+    expect_error(read_toon_df(f, format = format), class = "wrenfold_parse_error")
+  }
+  # The declared count is not checked when n_max stops the read.
+  expect_identical(warning_texts(from_toon_df(c("[9]{a}:", "  1", "  2"), n_max = 1, format = "native")),
+                   character())
+})
+
+test_that("skipped rows are checked, not kept", {
+  expect_error(from_toon_df(c("t[2]{a,b}:", "  1", "  2,3"), skip = 1), "Expected 2 values but found 1")
+  expect_error(from_toon_df(c("[2]{a,b}:", "  1", "  2, 3"), skip = 1, ragged_rows = "error", format = "native"),
+               "Row has 1 fields but expected 2")
+  # They count for the declared length.
+  expect_identical(from_toon_df(c("t[2]{a}:", "  1", "  2"), skip = 1), data.frame(a = 2L))
+})
+
+test_that("col_select keeps columns by name or position, in the order given", {
+  cases <- list(
+    list(name = "names", select = c("score", "id"), want = c("score", "id")),
+    list(name = "positions", select = c(3, 1), want = c("score", "id")),
+    list(name = "repeats dropped", select = c("name", "name", "id"), want = c("name", "id")),
+    list(name = "integer positions", select = 2L, want = "name")
+  )
+  full <- from_toon_df(native_rows)
+  for (case in cases) {
+    expect_identical(from_toon_df(native_rows, col_select = case$select), full[case$want], label = case$name)
+    expect_identical(streamed(native_rows, col_select = case$select), full[case$want], label = case$name)
+  }
+  # The key column of a keyed table is the first.
+  expect_identical(names(from_toon_df(standard_rows, col_select = c(3, 1))), c("score", ".key"))
+  # Columns ragged rows would add are not kept.
+  expect_identical(suppressWarnings(from_toon_df(c("[]{a,b}:", " 1,2,3"), col_select = "b")), data.frame(b = 2L))
+  err <- tryCatch(from_toon_df(native_rows, col_select = c("id", "zz", "yy")), error = identity)
+  expect_s3_class(err, "wrenfold_argument_error")
+  expect_identical(conditionMessage(err), "`col_select` names columns the table does not have: \"zz\", \"yy\"")
+  expect_error(from_toon_df(native_rows, col_select = 4), "`col_select` holds position 4 but the table has 3 columns",
+               class = "wrenfold_argument_error")
+  for (bad in list(0, NA, c("a", NA), "", 1.5, list("a"), TRUE)) {
+    expect_error(from_toon_df(native_rows, col_select = bad), "`col_select` must be column names or positions",
+                 class = "wrenfold_argument_error", label = deparse(bad))
+  }
+})
+
+test_that("factor, Date and POSIXct columns convert from their text", {
+  lines <- c("[4]{f,d,t}:",
+             "  \"lo\", \"2024-01-02\", \"2024-01-02T03:04:05Z\"",
+             "  \"hi\", \"2024-02-29\", \"2024-01-02 03:04:05.25+01:00\"",
+             "  null, null, \"2024-01-02\"",
+             "  \"lo\", \"\", \"2024-01-02T03:04\"")
+  df <- from_toon_df(lines, col_types = c(f = "factor", d = "Date", t = "POSIXct"))
+  expect_identical(df$f, factor(c("lo", "hi", NA, "lo"), levels = c("lo", "hi")))
+  expect_identical(df$d, as.Date(c("2024-01-02", "2024-02-29", NA, NA)))
+  expect_identical(df$t, .POSIXct(c(1704164645, 1704161045.25, 1704153600, 1704164640), tz = "UTC"))
+  # Times without offset are wall-clock times in tz; with one, instants.
+  df <- from_toon_df(lines, col_types = c(t = "POSIXct"), tz = "America/New_York")
+  expect_identical(attr(df$t, "tzone"), "America/New_York")
+  expect_identical(as.numeric(df$t), c(1704164645, 1704161045.25, 1704171600, 1704182640))
+  # Texts that do not convert are NA, with one warning per column.
+  bad <- c("[3]{d,t}:", "  \"2024-02-30\", \"noon\"", "  \"2024-1-2\", \"2024-01-02T25:00\"", "  \"2024-01-02\", null")
+  expect_identical(
+    warning_texts(df <- from_toon_df(bad, col_types = c(d = "Date", t = "POSIXct"))),
+    c("2 values of column `d` are not dates (YYYY-MM-DD) and became NA",
+      "2 values of column `t` are not ISO 8601 date-times and became NA"))
+  expect_identical(df$d, as.Date(c(NA, NA, "2024-01-02")))
+  # Conversions apply to every batch of a stream.
+  got <- streamed(lines, col_types = c(d = "Date"), batch_size = 1L)
+  expect_identical(got$d, as.Date(c("2024-01-02", "2024-02-29", NA, NA)))
+})
+
+test_that("col_types as one letter per column", {
+  lines <- c("t[2:]{a,b,c,d}:", "  k1: 1,2,2024-01-02,x", "  k2: 3,4,2024-01-03,y")
+  df <- from_toon_df(lines, col_types = "cd_Df")
+  expect_identical(df, data.frame(.key = c("k1", "k2"), a = c(1, 3), c = as.Date(c("2024-01-02", "2024-01-03")),
+                                  d = factor(c("x", "y"))))
+  expect_identical(from_toon_df(lines, col_types = "??-??")$a, c(1L, 3L))
+  expect_error(from_toon_df(lines, col_types = "cd"), "`col_types` gives 2 column types but the table has 5 columns",
+               class = "wrenfold_argument_error")
+  expect_error(from_toon_df(lines, col_types = "cdxDf"), "unknown letter \"x\" at position 3",
+               class = "wrenfold_argument_error")
+  # Types by name may leave a column out too.
+  expect_identical(names(from_toon_df(lines, col_types = c(b = "skip", .key = "skip"))), c("a", "c", "d"))
+})
+
+test_that("the new arguments are checked in R", {
+  cases <- list(
+    list(args = list(n_max = -1), error = "`n_max` must be a single non-negative number"),
+    list(args = list(n_max = NA), error = "`n_max` must be a single non-negative number"),
+    list(args = list(skip = 1.5), error = "`skip` must be a single non-negative whole number"),
+    list(args = list(skip = Inf), error = "`skip` must be a single non-negative whole number"),
+    list(args = list(indent = 0), error = "`indent` must be at least 1"),
+    list(args = list(tz = NA_character_), error = "`tz` must be a single string"),
+    list(args = list(format = "json"), error = "`format` must be one of \"auto\", \"native\", \"standard\"")
+  )
+  for (case in cases) {
+    expect_error(do.call(from_toon_df, c(list(native_rows), case$args)), case$error, fixed = TRUE,
+                 class = "wrenfold_argument_error", label = deparse(case$args))
+  }
+})

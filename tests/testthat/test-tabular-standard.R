@@ -1,0 +1,190 @@
+# TOON 4.0 tables read into data frames: header forms, delimiters, keyed
+# tables, nested groups, strict errors as classed conditions, the lenient
+# policies, the "auto" choice, and round trips through both writers.
+
+test_that("a table is found by its key at any depth", {
+  f <- toon_file("meta:", "  n: 2", "data:", "  users[2]{id,name}:", "    1,Alice", "    2,Bob")
+  want <- data.frame(id = 1:2, name = c("Alice", "Bob"))
+  for (format in c("auto", "standard")) {
+    expect_identical(read_toon_df(f, key = "users", format = format), want, label = format)
+  }
+  # The native layout knows no key before a header.
+  expect_identical(error_text(read_toon_df(f, key = "users", format = "native")),
+                   paste0("Key not found: users\n  File: ", f))
+  cases <- list(
+    list(name = "root table", text = c("users[2]{id,name}:", "  1,Alice", "  2,Bob"), key = NULL),
+    list(name = "quoted key", text = c("\"the users\"[2]{id,name}:", "  1,Alice", "  2,Bob"), key = "the users"),
+    list(name = "on a list item", text = c("groups[1]:", "  - users[2]{id,name}:", "      1,Alice", "      2,Bob",
+                                           "    size: 2"), key = "users"),
+    list(name = "keyless at the root", text = c("[2]{id,name}:", "  1,Alice", "  2,Bob"), key = NULL)
+  )
+  for (case in cases) {
+    expect_identical(from_toon_df(case$text, key = case$key, format = "standard"), want, label = case$name)
+    expect_identical(from_toon_df(case$text, key = case$key), want, label = case$name)
+  }
+})
+
+test_that("pipe and tab tables split on their own delimiter only", {
+  cases <- list(
+    list(name = "pipe", text = c("t[2|]{id|note}:", "  1|a, b", "  2|c\td")),
+    list(name = "tab", text = c("t[2\t]{id\tnote}:", "  1\ta, b", "  2\t\"c\\td\"")),
+    list(name = "quoted delimiter", text = c("t[2|]{id|note}:", "  1|\"a, b\"", "  2|\"c\\td\""))
+  )
+  want <- data.frame(id = 1:2, note = c("a, b", "c\td"))
+  for (case in cases) {
+    expect_identical(from_toon_df(case$text), want, label = case$name)
+    expect_identical(from_toon_df(case$text, format = "standard"), want, label = case$name)
+  }
+})
+
+test_that("keyed tables give the entry keys as a first column", {
+  text <- c("users[3:]{age,city}:", "  alice: 30,Paris", "  \"bob smith\": 41,Rome", "  \"7\": null,Oslo")
+  expect_identical(from_toon_df(text),
+                   data.frame(.key = c("alice", "bob smith", "7"), age = c(30L, 41L, NA), city = c("Paris", "Rome", "Oslo")))
+  # A field named .key keeps its name; the keys take the next free one.
+  expect_identical(names(from_toon_df(c("[1:]{.key,.key.1,x}:", "  k: 1,2,3"))), c(".key.2", ".key", ".key.1", "x"))
+  # A bare entry key has no cells.
+  expect_identical(error_text(from_toon_df(c("t[1:]{a}:", "  k:"))),
+                   at_place("Expected 1 values but found 0", 2, 5, "  k:"))
+})
+
+test_that("nested field groups become columns named by their path", {
+  text <- c("[2]{id,geo{lat,lon},meta{src{name}}}:", "  1,48.85,2.35,osm", "  2,51.5,-0.12,gps")
+  want <- data.frame(id = 1:2, geo.lat = c(48.85, 51.5), geo.lon = c(2.35, -0.12), meta.src.name = c("osm", "gps"))
+  expect_identical(from_toon_df(text), want)
+  expect_identical(from_toon_df(text, col_select = c("geo.lon", "id")), want[c("geo.lon", "id")])
+})
+
+test_that("cells are typed by TOON 4.0's rules", {
+  text <- c("[3]{n,s,b,e}:", "  1.5000,05,true,\"\"", "  -1E+3,.5,null,", "  0,nan,false,\"a\\u00e9\"")
+  df <- from_toon_df(text)
+  expect_identical(df, data.frame(n = c(1.5, -1000, 0), s = c("05", ".5", "nan"), b = c(TRUE, NA, FALSE),
+                                  e = c("", "", "a\u00e9")))
+  # Natively 05 and .5 are numbers.
+  expect_identical(from_toon_df(c("[2]{s}:", "  05", "  .5"), format = "native")$s, c(5, 0.5))
+  # A number in a column that turns character keeps its spelling.
+  expect_identical(from_toon_df(c("[3]{v}:", "  1.50", "  2", "  x"))$v, c("1.50", "2", "x"))
+})
+
+test_that("strict TOON 4.0 errors are parse errors with line and column", {
+  cases <- list(
+    list(name = "count", text = c("[3]{a}:", "  1", "  2"), message = "Declared [3] but observed 2 rows",
+         line = 1L, column = 2L),
+    list(name = "width", text = c("t[2]{a,b}:", "  1,2", "  3"), message = "Expected 2 values but found 1",
+         line = 3L, column = 3L),
+    list(name = "escape", text = c("t[1]{a}:", "  \"x\\q\""), message = "Invalid escape sequence: \\q",
+         line = 2L, column = 5L),
+    list(name = "header", text = c("t[2]{a,b}: 1,2"), message = "Unexpected values after a tabular header",
+         line = 1L, column = 12L),
+    list(name = "tab", text = c("t[1]{a}:", "\t1"), message = "Tab characters not allowed in indentation",
+         line = 2L, column = 1L),
+    list(name = "indentation", text = c("t[1]{a}:", "   1"), message = "Indentation is not a multiple of 2 spaces",
+         line = 2L, column = 4L),
+    list(name = "blank line", text = c("t[2]{a}:", "  1", "", "  2"), message = "Blank line inside an array",
+         line = 3L, column = 1L),
+    list(name = "duplicate entry", text = c("t[2:]{a}:", "  k: 1", "  k: 2"), message = "Duplicate key: k",
+         line = 3L, column = 3L)
+  )
+  for (case in cases) {
+    err <- tryCatch(from_toon_df(case$text, format = "standard"), error = identity)
+    expect_s3_class(err, "wrenfold_parse_error")
+    expect_identical(strsplit(conditionMessage(err), "\n", fixed = TRUE)[[1L]][1L], case$message, label = case$name)
+    expect_identical(c(err$line, err$column), c(case$line, case$column), label = case$name)
+  }
+  # Strict errors override the policies.
+  expect_error(from_toon_df(c("[2]{a,b}:", "  1,2", "  3"), ragged_rows = "expand_warn", n_mismatch = "warn"),
+               "Expected 2 values but found 1", class = "wrenfold_parse_error")
+  # A file's errors carry its path.
+  f <- toon_file("t[2]{a}:", "  1")
+  expect_identical(error_text(read_toon_df(f)),
+                   at_place("Declared [2] but observed 1 rows", 1, 3, "t[2]{a}:", file = f))
+})
+
+test_that("without strict the policies apply", {
+  text <- c("t[3]{a,b}:", "  1,2", "", "  3", "  4,5,6")
+  expect_identical(
+    warning_texts(df <- from_toon_df(text, strict = FALSE)),
+    paste("Tabular rows had inconsistent field counts (min=1, max=3).",
+          "Schema expanded to 3 columns; missing values filled with NA."))
+  expect_identical(df, data.frame(a = c(1L, 3L, 4L), b = c(2L, NA, 5L), V3 = c(NA, NA, 6L)))
+  expect_identical(warning_texts(from_toon_df(c("t[5]{a}:", "  1"), strict = FALSE)),
+                   "Declared [5] but observed 1 rows; using observed.")
+  expect_error(from_toon_df(c("t[5]{a}:", "  1"), strict = FALSE, n_mismatch = "error"),
+               "Declared [5] but observed 1 rows", fixed = TRUE)
+  expect_error(from_toon_df(text, strict = FALSE, ragged_rows = "error"), "Row has 1 fields but expected 2")
+  # Repeated fields keep the last cell, at the first name's place.
+  expect_identical(from_toon_df(c("[1]{a,b,a}:", "  1,2,3"), strict = FALSE), data.frame(a = 3L, b = 2L))
+})
+
+test_that("auto reads the native writer's tables natively and TOON 4.0 writing as TOON 4.0", {
+  native <- c("[3]{v}:", "  1", "  2", "  05")
+  # The native writer never writes 05: the table is TOON 4.0's, read again.
+  expect_identical(from_toon_df(native)$v, c("1", "2", "05"))
+  expect_identical(from_toon_df(native, format = "native")$v, c(1L, 2L, 5L))
+  # Rows indented otherwise than TOON 4.0 places them stay native.
+  expect_identical(from_toon_df(c("[2]{a,b}:", " 1,05", " 2,x")), data.frame(a = 1:2, b = c("05", "x")))
+  expect_identical(from_toon_df(c("[2]{a,b}:", " 1,05", " 2,06"))$b, c(5L, 6L))
+  # A stream decides on its first row.
+  f <- toon_file(native)
+  got <- list()
+  toon_stream_rows(f, function(df) got[[length(got) + 1L]] <<- df$v, batch_size = 2L)
+  expect_identical(got, list(c(1L, 2L), 5L))
+  got <- list()
+  toon_stream_rows(toon_file("[2]{v}:", "  05", "  1"), function(df) got[[length(got) + 1L]] <<- df$v)
+  expect_identical(got, list(c("05", "1")))
+})
+
+test_that("write_toon_df output reads back the same under every format", {
+  df <- data.frame(
+    int = c(1L, NA, -3L, 2147483647L),
+    dbl = c(0.1, 1e-300, 123456.789, -0.5),
+    lgl = c(TRUE, NA, FALSE, TRUE),
+    chr = c("plain", "with, comma", "quote \" and \\ backslash", "caf\u00e9"),
+    stringsAsFactors = FALSE
+  )
+  f <- withr_tempfile()
+  write_toon_df(df, f)
+  for (format in c("auto", "native", "standard")) {
+    expect_identical(read_toon_df(f, format = format), df, label = format)
+  }
+  # A to_toon frame under a key is native; one written as TOON 4.0 is
+  # TOON 4.0's, and both read back.
+  x <- list(meta = list(n = 4L), rows = df)
+  expect_identical(from_toon_df(text_of(to_toon(x)), key = "rows"), df)
+  standard <- text_of(to_toon(x, format = "standard"))
+  expect_identical(from_toon_df(standard, key = "rows"), df)
+  expect_identical(from_toon_df(standard, key = "rows", format = "standard"), df)
+  for (delimiter in c("|", "\t")) {
+    text <- text_of(to_toon(df[c("int", "chr")], format = "standard", delimiter = delimiter))
+    expect_identical(from_toon_df(text), df[c("int", "chr")], label = delimiter)
+  }
+})
+
+test_that("fixtures written by the native writer read alike under auto and native", {
+  # The fixtures that hold a table; the native writer's own ones must read
+  # exactly as "native" reads them.
+  native_writer <- c("escaped-quote-before-hash.toon", "huge-declared-count.toon", "unicode-escape-in-cell.toon")
+  read_as <- function(name, format) {
+    tryCatch(suppressWarnings(read_toon_df(fixture(name), format = format,
+                                           key = if (name == "array-of-objects.toon") "users")),
+             error = conditionMessage)
+  }
+  for (name in list.files(test_path("fixtures"))) {
+    auto <- read_as(name, "auto")
+    native <- read_as(name, "native")
+    if (name %in% native_writer) {
+      expect_true(is.data.frame(native), label = name)
+      expect_identical(auto, native, label = name)
+    } else if (name == "array-of-objects.toon") {
+      # Written by hand, but its header sits below "users:", where only the
+      # native layout has tables.
+      expect_identical(auto, native, label = name)
+    } else if (name == "count-mismatch.toon") {
+      # Unquoted strings are TOON 4.0 writing, whose count check is strict.
+      expect_match(auto, "Declared [3] but observed 1 rows", fixed = TRUE)
+      expect_true(is.data.frame(native))
+    } else {
+      expect_identical(auto, native, label = name)
+    }
+  }
+})
