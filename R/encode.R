@@ -15,9 +15,9 @@
 #' then
 #' written in TOON 4.0's canonical forms. Primitive arrays are written inline
 #' (`tags[3]: a,b,c`), arrays of objects sharing their keys as tables
-#' (`[2]\{id,name\}:` and one line per row, nested objects as field groups
-#' such as `customer\{name,country\}`), named lists of two or more such objects
-#' as keyed tables (`users[2:]\{age,city\}:`), anything else as `- ` list
+#' (`[2]{id,name}:` and one line per row, nested objects as field groups
+#' such as `customer{name,country}`), named lists of two or more such objects
+#' as keyed tables (`users[2:]{age,city}:`), anything else as `- ` list
 #' items. Strings are quoted only where the format requires it; numbers are
 #' the shortest text that reads back to the same double, without exponent
 #' between 1e-6 and 1e21. The text has no trailing newline.
@@ -197,9 +197,25 @@ write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE,
 
 #' Write a data frame to a TOON file as a tabular array
 #'
-#' The file holds one tabular array: a header `[n]{names}:` and one line per
-#' row, cells separated by `", "`. Numbers are written with 17 significant
-#' digits, strings and factor levels quoted, missing values as `null`.
+#' The file holds one tabular array: a header and one line per row.
+#'
+#' With `format = "native"` the header is `[n]{names}:` (`[2]{id,name}:`)
+#' and the cells of a row are separated by `", "`: numbers with 17
+#' significant digits, strings and factor levels quoted, missing values
+#' `null`, dates and date-times as their numbers of days and seconds.
+#' `strict = TRUE` refuses `NaN`, `NA_real_` and infinite doubles.
+#'
+#' With `format = "standard"` the file is the TOON 4.0 text [to_toon()]
+#' writes for the frame: `[2]{id,name}:` then rows such as `1,Alice`,
+#' strings quoted only where they must be, the shortest numbers that read
+#' back exactly, factors as their levels, `Date` as `"YYYY-MM-DD"`,
+#' `POSIXct` as ISO 8601 in UTC, and `null` for every missing or non-finite
+#' value (`strict` and `pretty` do not apply). A frame without rows keeps
+#' its columns, `[0]{id,name}:`, which TOON 4.0 admits for an empty
+#' array. A frame whose columns are not all atomic vectors (list columns,
+#' data-frame columns, matrices) is written as to_toon() writes it: a table
+#' with nested field groups, or list items. Plain columns are written a
+#' piece of rows at a time, so no copy of the text is ever held whole.
 #'
 #' @param df A data frame.
 #' @inheritParams write_toon

@@ -3,7 +3,7 @@
 #' `read_toon_df()` reads a file and `from_toon_df()` text; both read one
 #' table straight into a data frame, without building nested R values. Two
 #' layouts of tables are read: the package's own (`format = "native"`, as
-#' [write_toon_df()] writes it: a header `[N]\{a,b\}:` and rows such as
+#' [write_toon_df()] writes it: a header `[N]{a,b}:` and rows such as
 #' `1, "x", 0.5`) and TOON 4.0's (`format = "standard"`); `format = "auto"`,
 #' the default, decides per table (see below).
 #'
@@ -18,7 +18,7 @@
 #' cells.
 #'
 #' @section Native tables:
-#' The first line starting `[N]\{` is the table (or, with `key`, the first
+#' The first line starting `[N]{` is the table (or, with `key`, the first
 #' after the line `key:`, or on it). Every non-blank, non-comment line after
 #' the header is a row until a line at or left of the owning key, or a key
 #' line at or left of the header. Rows with more cells than the header add
@@ -26,13 +26,13 @@
 #' rows with fewer are padded with `NA`.
 #'
 #' @section TOON 4.0 tables:
-#' The table is the first header with a field list: `[N]\{...\}:` as the
-#' document's first line, or `key[N]\{...\}:` at any depth (after a list
+#' The table is the first header with a field list: `[N]{...}:` as the
+#' document's first line, or `key[N]{...}:` at any depth (after a list
 #' item's `- ` too); with `key`, the first header whose key (quoted or not)
-#' is `key`. Headers may declare a tab or pipe delimiter (`[N|]\{a|b\}:`),
-#' which splits the rows; nested field groups (`\{id,geo\{lat,lon\}\}`) give
+#' is `key`. Headers may declare a tab or pipe delimiter (`[N|]{a|b}:`),
+#' which splits the rows; nested field groups (`{id,geo{lat,lon}}`) give
 #' one column per leaf, named by the path joined with `"."` (`geo.lat`,
-#' `geo.lon`); keyed tables (`users[N:]\{age,city\}:` with rows
+#' `geo.lon`); keyed tables (`users[N:]{age,city}:` with rows
 #' `alice: 30,Paris`) give a first column of the entry keys, named `".key"`
 #' (`".key.1"`, `".key.2"`, ... when a field already has that name), always
 #' character. Rows are the lines one indentation level (`indent` spaces)
@@ -56,13 +56,13 @@
 #'
 #' @section The "auto" rule:
 #' Each table is judged by its header, then its rows. A header only TOON
-#' 4.0 writes (a key before the bracket, `users[2]\{...\}:`; a tab or pipe
+#' 4.0 writes (a key before the bracket, `users[2]{...}:`; a tab or pipe
 #' delimiter; a keyed marker `[N:]`; nested fields) is read as TOON 4.0. A
 #' header TOON 4.0 cannot read as a table there is read natively: one
 #' without a count, with leading zeros in it (`[000000000042]`, as the
-#' stream writer pads it), or a keyless `[N]\{...\}:` anywhere but the
+#' stream writer pads it), or a keyless `[N]{...}:` anywhere but the
 #' document's first line (after `key:`, as the native writer nests tables).
-#' A plain `[N]\{...\}:` as the first line is read natively while its rows are
+#' A plain `[N]{...}:` as the first line is read natively while its rows are
 #' exactly what the native writer writes: cells joined by `", "`, each
 #' `null`, `true`, `false`, a whole number, a double spelled as `"\%.17g"`
 #' spells it (`0.10000000000000001`, `inf`), or a quoted string. The first
@@ -98,7 +98,7 @@
 #'   line feeds), or a raw vector of its bytes.
 #' @param key `NULL` to read the first table of the document, or the key of
 #'   the table (native: `key:` followed by the table; TOON 4.0:
-#'   `key[N]\{...\}:`).
+#'   `key[N]{...}:`).
 #' @param col_types `NULL`, a named character vector of column types by
 #'   name, or a string of one letter per column; see "Column types".
 #' @param ragged_rows `"expand_warn"` to expand and pad ragged rows with a

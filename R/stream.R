@@ -9,7 +9,7 @@
 #' ragged rows appear from the batch in which they are added, invalid native
 #' header candidates are skipped, tabs in the indentation of native rows are
 #' accepted, and warnings come after the last batch. With `format = "auto"`
-#' a plain `[N]\{...\}:` table as the document's first line is judged on its
+#' a plain `[N]{...}:` table as the document's first line is judged on its
 #' first row alone: read natively when that row is the native writer's (or
 #' TOON 4.0 cannot read it), as TOON 4.0 otherwise, for the whole stream.
 #'
@@ -56,18 +56,28 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 #'
 #' `toon_stream_writer()` creates (or truncates) a file and returns a writer;
 #' `toon_stream_write()` appends the rows of a data frame; `close()` finishes
-#' the file, writing the final row count into its header. The header is
-#' `[000000000042]{a,b}:` (the count in 12 digits); each row is indented and
-#' its cells are separated by `", "`. Cells are written by position, not
-#' matched to `fields` by name: factors as their integer codes, doubles with
-#' 17 significant digits (`inf` for infinities, `null` for `NA` and `NaN`).
+#' the file, writing the final row count into its header. Each batch's
+#' columns are matched to `fields` by name (a batch without names goes by
+#' position); a missing or extra column is an error, raised before any of
+#' the batch is written.
 #'
-#' A plain file is written as the batches come and its count patched at
-#' `close()`. A compressed file (named `.gz`, `.bz2`, `.xz` or `.zst`) or a
-#' connection cannot be patched: the rows wait in a temporary file (beside
-#' the file, or in [tempdir()] for a connection) and `close()` writes the
-#' header with its count and then the rows. A compressed file appears under
-#' its name only once complete, and a failure leaves nothing under it.
+#' With `format = "native"` the header is `[000000000042]{a,b}:` (the
+#' count in 12 digits) and each row is indented, its cells separated by
+#' `", "`: factors as their levels, doubles with 17 significant digits
+#' (`inf` for infinities, `null` for `NA` and `NaN`), dates and date-times
+#' as their numbers. A plain file is written as the batches come and its
+#' count patched at `close()`.
+#'
+#' With `format = "standard"` the file is TOON 4.0, byte for byte what
+#' [write_toon_df()] writes for all the rows at once: `[42]{a,b}:` with the
+#' exact count, which is known only at the end.
+#'
+#' A compressed file (named `.gz`, `.bz2`, `.xz` or `.zst`), a TOON 4.0 file
+#' or a connection cannot be patched: the rows wait in a temporary file
+#' (beside the file, or in [tempdir()] for a connection) and `close()` writes
+#' the header with its count and then the rows. Such a file appears under its
+#' name only once complete, and a failure leaves nothing under it; memory
+#' stays bounded by a batch.
 #'
 #' A writer to a file dropped without `close()` is finished when R collects it
 #' or exits; one to a connection is discarded instead (writing to a
@@ -77,8 +87,10 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 #' @param file Where to write, as `file` of [write_toon()]: a path
 #'   (compressed by its extension) or a connection, which stays open until
 #'   `close()` and is closed then only if it was not open before.
-#' @param fields Column names for the header, written as they are.
-#' @param indent Spaces at the start of every row.
+#' @param fields Column names for the header, quoted there where a name needs it.
+#' @param indent Spaces at the start of every row (at least 1 for
+#'   `format = "standard"`).
+#' @inheritParams to_toon
 #' @param w A writer made by `toon_stream_writer()`.
 #' @param df A data frame (or list of columns) whose rows to append.
 #' @param con,x A writer.

@@ -54,7 +54,7 @@ stands and left open.}
 
 \item{key}{\code{NULL} to read the first table of the document, or the key of
 the table (native: \verb{key:} followed by the table; TOON 4.0:
-\verb{key[N]\\\{...\\\}:}).}
+\verb{key[N]\{...\}:}).}
 
 \item{col_types}{\code{NULL}, a named character vector of column types by
 name, or a string of one letter per column; see "Column types".}
@@ -112,7 +112,7 @@ columns) and one row per row line.
 \code{read_toon_df()} reads a file and \code{from_toon_df()} text; both read one
 table straight into a data frame, without building nested R values. Two
 layouts of tables are read: the package's own (\code{format = "native"}, as
-\code{\link[=write_toon_df]{write_toon_df()}} writes it: a header \verb{[N]\\\{a,b\\\}:} and rows such as
+\code{\link[=write_toon_df]{write_toon_df()}} writes it: a header \verb{[N]\{a,b\}:} and rows such as
 \verb{1, "x", 0.5}) and TOON 4.0's (\code{format = "standard"}); \code{format = "auto"},
 the default, decides per table (see below).
 }
@@ -129,7 +129,7 @@ cells.
 }
 \section{Native tables}{
 
-The first line starting \verb{[N]\\\{} is the table (or, with \code{key}, the first
+The first line starting \verb{[N]\{} is the table (or, with \code{key}, the first
 after the line \verb{key:}, or on it). Every non-blank, non-comment line after
 the header is a row until a line at or left of the owning key, or a key
 line at or left of the header. Rows with more cells than the header add
@@ -139,13 +139,13 @@ rows with fewer are padded with \code{NA}.
 
 \section{TOON 4.0 tables}{
 
-The table is the first header with a field list: \verb{[N]\\\{...\\\}:} as the
-document's first line, or \verb{key[N]\\\{...\\\}:} at any depth (after a list
+The table is the first header with a field list: \verb{[N]\{...\}:} as the
+document's first line, or \verb{key[N]\{...\}:} at any depth (after a list
 item's \verb{- } too); with \code{key}, the first header whose key (quoted or not)
-is \code{key}. Headers may declare a tab or pipe delimiter (\verb{[N|]\\\{a|b\\\}:}),
-which splits the rows; nested field groups (\verb{\\\{id,geo\\\{lat,lon\\\}\\\}}) give
+is \code{key}. Headers may declare a tab or pipe delimiter (\verb{[N|]\{a|b\}:}),
+which splits the rows; nested field groups (\verb{\{id,geo\{lat,lon\}\}}) give
 one column per leaf, named by the path joined with \code{"."} (\code{geo.lat},
-\code{geo.lon}); keyed tables (\verb{users[N:]\\\{age,city\\\}:} with rows
+\code{geo.lon}); keyed tables (\verb{users[N:]\{age,city\}:} with rows
 \verb{alice: 30,Paris}) give a first column of the entry keys, named \code{".key"}
 (\code{".key.1"}, \code{".key.2"}, ... when a field already has that name), always
 character. Rows are the lines one indentation level (\code{indent} spaces)
@@ -171,13 +171,13 @@ first name's place) and repeated entry keys stay separate rows.
 \section{The "auto" rule}{
 
 Each table is judged by its header, then its rows. A header only TOON
-4.0 writes (a key before the bracket, \verb{users[2]\\\{...\\\}:}; a tab or pipe
+4.0 writes (a key before the bracket, \verb{users[2]\{...\}:}; a tab or pipe
 delimiter; a keyed marker \verb{[N:]}; nested fields) is read as TOON 4.0. A
 header TOON 4.0 cannot read as a table there is read natively: one
 without a count, with leading zeros in it (\verb{[000000000042]}, as the
-stream writer pads it), or a keyless \verb{[N]\\\{...\\\}:} anywhere but the
+stream writer pads it), or a keyless \verb{[N]\{...\}:} anywhere but the
 document's first line (after \verb{key:}, as the native writer nests tables).
-A plain \verb{[N]\\\{...\\\}:} as the first line is read natively while its rows are
+A plain \verb{[N]\{...\}:} as the first line is read natively while its rows are
 exactly what the native writer writes: cells joined by \code{", "}, each
 \code{null}, \code{true}, \code{false}, a whole number, a double spelled as \code{"\\\%.17g"}
 spells it (\code{0.10000000000000001}, \code{inf}), or a quoted string. The first

@@ -54,9 +54,9 @@ mapped to the JSON data model as below (following the conventions of
 then
 written in TOON 4.0's canonical forms. Primitive arrays are written inline
 (\verb{tags[3]: a,b,c}), arrays of objects sharing their keys as tables
-(\verb{[2]\\\{id,name\\\}:} and one line per row, nested objects as field groups
-such as \verb{customer\\\{name,country\\\}}), named lists of two or more such objects
-as keyed tables (\verb{users[2:]\\\{age,city\\\}:}), anything else as \verb{- } list
+(\verb{[2]\{id,name\}:} and one line per row, nested objects as field groups
+such as \verb{customer\{name,country\}}), named lists of two or more such objects
+as keyed tables (\verb{users[2:]\{age,city\}:}), anything else as \verb{- } list
 items. Strings are quoted only where the format requires it; numbers are
 the shortest text that reads back to the same double, without exponent
 between 1e-6 and 1e21. The text has no trailing newline.

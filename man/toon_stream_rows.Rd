@@ -42,7 +42,7 @@ value is ignored. An error in it stops the stream with the error
 
 \item{key}{\code{NULL} to read the first table of the document, or the key of
 the table (native: \verb{key:} followed by the table; TOON 4.0:
-\verb{key[N]\\\{...\\\}:}).}
+\verb{key[N]\{...\}:}).}
 
 \item{col_types}{\code{NULL}, a named character vector of column types by
 name, or a string of one letter per column; see "Column types".}
@@ -102,7 +102,7 @@ columns and left-out columns apply to every batch), columns added by
 ragged rows appear from the batch in which they are added, invalid native
 header candidates are skipped, tabs in the indentation of native rows are
 accepted, and warnings come after the last batch. With \code{format = "auto"}
-a plain \verb{[N]\\\{...\\\}:} table as the document's first line is judged on its
+a plain \verb{[N]\{...\}:} table as the document's first line is judged on its
 first row alone: read natively when that row is the native writer's (or
 TOON 4.0 cannot read it), as TOON 4.0 otherwise, for the whole stream.
 }

@@ -26,9 +26,21 @@ toon_stream_write(w, df)
 (compressed by its extension) or a connection, which stays open until
 \code{close()} and is closed then only if it was not open before.}
 
-\item{fields}{Column names for the header, written as they are.}
+\item{fields}{Column names for the header, quoted there where a name needs it.}
 
-\item{indent}{Spaces at the start of every row.}
+\item{indent}{Spaces at the start of every row (at least 1 for
+\code{format = "standard"}).}
+
+\item{format}{\code{"native"} for the package's own layout, or \code{"standard"}
+for TOON 4.0. The default comes from \code{getOption("wrenfold.format")}, and
+is \code{"native"} when the option is unset. With \code{"standard"}, \code{pretty} and
+\code{strict} do not apply (TOON 4.0 text always has its line breaks, and
+missing and non-finite numbers are always \code{null}), and \code{indent} must be
+at least 1.}
+
+\item{delimiter}{The delimiter of TOON 4.0 arrays and rows: \code{","}, \code{"\\\\t"}
+(tab) or \code{"|"}. Every array header declares it, and strings holding it are
+quoted. Used by \code{format = "standard"} only.}
 
 \item{w}{A writer made by \code{toon_stream_writer()}.}
 
@@ -46,19 +58,29 @@ toon_stream_write(w, df)
 \description{
 \code{toon_stream_writer()} creates (or truncates) a file and returns a writer;
 \code{toon_stream_write()} appends the rows of a data frame; \code{close()} finishes
-the file, writing the final row count into its header. The header is
-\verb{[000000000042]\{a,b\}:} (the count in 12 digits); each row is indented and
-its cells are separated by \code{", "}. Cells are written by position, not
-matched to \code{fields} by name: factors as their integer codes, doubles with
-17 significant digits (\code{inf} for infinities, \code{null} for \code{NA} and \code{NaN}).
+the file, writing the final row count into its header. Each batch's
+columns are matched to \code{fields} by name (a batch without names goes by
+position); a missing or extra column is an error, raised before any of
+the batch is written.
 }
 \details{
-A plain file is written as the batches come and its count patched at
-\code{close()}. A compressed file (named \code{.gz}, \code{.bz2}, \code{.xz} or \code{.zst}) or a
-connection cannot be patched: the rows wait in a temporary file (beside
-the file, or in \code{\link[=tempdir]{tempdir()}} for a connection) and \code{close()} writes the
-header with its count and then the rows. A compressed file appears under
-its name only once complete, and a failure leaves nothing under it.
+With \code{format = "native"} the header is \verb{[000000000042]\{a,b\}:} (the
+count in 12 digits) and each row is indented, its cells separated by
+\code{", "}: factors as their levels, doubles with 17 significant digits
+(\code{inf} for infinities, \code{null} for \code{NA} and \code{NaN}), dates and date-times
+as their numbers. A plain file is written as the batches come and its
+count patched at \code{close()}.
+
+With \code{format = "standard"} the file is TOON 4.0, byte for byte what
+\code{\link[=write_toon_df]{write_toon_df()}} writes for all the rows at once: \verb{[42]\{a,b\}:} with the
+exact count, which is known only at the end.
+
+A compressed file (named \code{.gz}, \code{.bz2}, \code{.xz} or \code{.zst}), a TOON 4.0 file
+or a connection cannot be patched: the rows wait in a temporary file
+(beside the file, or in \code{\link[=tempdir]{tempdir()}} for a connection) and \code{close()} writes
+the header with its count and then the rows. Such a file appears under its
+name only once complete, and a failure leaves nothing under it; memory
+stays bounded by a batch.
 
 A writer to a file dropped without \code{close()} is finished when R collects it
 or exits; one to a connection is discarded instead (writing to a

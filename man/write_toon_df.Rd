@@ -49,9 +49,26 @@ quoted. Used by \code{format = "standard"} only.}
 \code{df}, invisibly.
 }
 \description{
-The file holds one tabular array: a header \verb{[n]\{names\}:} and one line per
-row, cells separated by \code{", "}. Numbers are written with 17 significant
-digits, strings and factor levels quoted, missing values as \code{null}.
+The file holds one tabular array: a header and one line per row.
+}
+\details{
+With \code{format = "native"} the header is \verb{[n]\{names\}:} (\verb{[2]\{id,name\}:})
+and the cells of a row are separated by \code{", "}: numbers with 17
+significant digits, strings and factor levels quoted, missing values
+\code{null}, dates and date-times as their numbers of days and seconds.
+\code{strict = TRUE} refuses \code{NaN}, \code{NA_real_} and infinite doubles.
+
+With \code{format = "standard"} the file is the TOON 4.0 text \code{\link[=to_toon]{to_toon()}}
+writes for the frame: \verb{[2]\{id,name\}:} then rows such as \verb{1,Alice},
+strings quoted only where they must be, the shortest numbers that read
+back exactly, factors as their levels, \code{Date} as \code{"YYYY-MM-DD"},
+\code{POSIXct} as ISO 8601 in UTC, and \code{null} for every missing or non-finite
+value (\code{strict} and \code{pretty} do not apply). A frame without rows keeps
+its columns, \verb{[0]\{id,name\}:}, which TOON 4.0 admits for an empty
+array. A frame whose columns are not all atomic vectors (list columns,
+data-frame columns, matrices) is written as to_toon() writes it: a table
+with nested field groups, or list items. Plain columns are written a
+piece of rows at a time, so no copy of the text is ever held whole.
 }
 \examples{
 f <- tempfile(fileext = ".toon")
