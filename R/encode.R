@@ -80,18 +80,23 @@
 #' @export
 to_toon <- function(x, pretty = TRUE, indent = 2L, strict = TRUE,
                     format = getOption("wrenfold.format", "native"), delimiter = ",") {
+  o <- writer_options(pretty, indent, strict, format, delimiter, missing(format))
+  if (o$format == "standard") return(.Call(C_to_toon_standard, x, o$indent, o$delimiter))
+  .Call(C_to_toon, x, o$pretty, o$indent, o$strict)
+}
+
+# The options record every writer shares, checked: `format` defaults from
+# the "wrenfold.format" option, and TOON 4.0 needs an indentation.
+writer_options <- function(pretty, indent, strict, format, delimiter, format_from_option) {
   check_flag(pretty)
   indent <- check_whole(indent, min = 0)
   check_flag(strict)
-  format <- check_write_format(format, from_option = missing(format))
+  format <- check_write_format(format, from_option = format_from_option)
   check_delimiter(delimiter)
-  if (format == "standard") {
-    if (indent < 1L) {
-      abort_argument('`indent` must be at least 1 for format "standard", not 0')
-    }
-    return(.Call(C_to_toon_standard, x, indent, delimiter))
+  if (format == "standard" && indent < 1L) {
+    abort_argument('`indent` must be at least 1 for format "standard", not 0')
   }
-  .Call(C_to_toon, x, pretty, indent, strict)
+  list(pretty = pretty, indent = indent, strict = strict, format = format, delimiter = delimiter)
 }
 
 # The layout a writer writes: "native" or "standard", exactly.
@@ -180,17 +185,9 @@ as.character.toon <- function(x, ...) {
 write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE,
                        format = getOption("wrenfold.format", "native"), delimiter = ",") {
   target <- check_output(file, "file")
-  check_flag(pretty)
-  indent <- check_whole(indent, min = 0)
-  check_flag(strict)
-  format <- check_write_format(format, from_option = missing(format))
-  check_delimiter(delimiter)
-  if (format == "standard" && indent < 1L) {
-    abort_argument('`indent` must be at least 1 for format "standard", not 0')
-  }
+  options <- writer_options(pretty, indent, strict, format, delimiter, missing(format))
   output <- prepare_io(target, urls = FALSE)
   on.exit(release(output), add = TRUE)
-  options <- list(pretty = pretty, indent = indent, strict = strict, format = format, delimiter = delimiter)
   .Call(C_write_toon, x, output$value, options)
   invisible(x)
 }
@@ -234,17 +231,9 @@ write_toon_df <- function(df, file, pretty = TRUE, indent = 2L, strict = TRUE,
     abort_argument(sprintf("`df` must be a data frame, not %s", describe(df)))
   }
   target <- check_output(file, "file")
-  check_flag(pretty)
-  indent <- check_whole(indent, min = 0)
-  check_flag(strict)
-  format <- check_write_format(format, from_option = missing(format))
-  check_delimiter(delimiter)
-  if (format == "standard" && indent < 1L) {
-    abort_argument('`indent` must be at least 1 for format "standard", not 0')
-  }
+  options <- writer_options(pretty, indent, strict, format, delimiter, missing(format))
   output <- prepare_io(target, urls = FALSE)
   on.exit(release(output), add = TRUE)
-  options <- list(pretty = pretty, indent = indent, strict = strict, format = format, delimiter = delimiter)
   .Call(C_write_table, df, output$value, options)
   invisible(df)
 }

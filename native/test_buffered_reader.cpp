@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 #include "core/buffered_reader.h"
 #include "core/parse_error.h"
 
 using wrenfold::BufferedReader;
+
+using wrenfold_test::write_file;
 
 namespace {
 
@@ -35,11 +39,6 @@ std::vector<Line> all_lines(BufferedReader& reader) {
 std::string temp_path(const char* tag) {
   return testing::TempDir() + "wrenfold-reader-" + tag + "-" +
          std::to_string(reinterpret_cast<std::uintptr_t>(&tag));
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct SplitCase {

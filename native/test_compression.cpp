@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 #include "core/buffered_reader.h"
 #include "core/byte_sink.h"
 #include "core/byte_source.h"
@@ -27,6 +29,12 @@
 
 using namespace wrenfold;
 using namespace std::string_literals;
+
+using wrenfold_test::error_of;
+using wrenfold_test::temp_dir;
+using wrenfold_test::files_in;
+using wrenfold_test::write_file;
+using wrenfold_test::read_file;
 
 namespace {
 
@@ -92,17 +100,6 @@ std::string decompress(const std::string& bytes, std::size_t ask = 65536, std::s
   return drain(*source, ask);
 }
 
-std::string error_of(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const ParseError& e) {
-    return e.formatted_message();
-  } catch (const std::exception& e) {
-    return std::string("other: ") + e.what();
-  }
-  return "";
-}
-
 // Some text of `n` lines of varied lengths, digits and words: compressible
 // as real data is, not a single repeated byte.
 std::string sample_text(std::size_t n) {
@@ -112,38 +109,6 @@ std::string sample_text(std::size_t n) {
             std::string(i % 13, 'x') + "\n";
   }
   return text;
-}
-
-std::string temp_dir(const std::string& tag) {
-  std::string dir = testing::TempDir() + "wrenfold-codec-" + tag;
-  std::string command = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  return dir;
-}
-
-std::vector<std::string> files_in(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* entry = readdir(d)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
 }
 
 const char* extension(Codec codec) {
@@ -310,7 +275,7 @@ TEST(Codec, CorruptStreamsThrowWithoutRawBytes) {
 }
 
 TEST(Codec, FileFoundByContentWhateverItsName) {
-  const std::string dir = temp_dir("magic");
+  const std::string dir = temp_dir("codec-magic");
   const std::string text = "[2]{a,b}:\n  1, \"x\"\n  2, \"y\"\n";
   struct Case {
     std::string name;
@@ -339,7 +304,7 @@ TEST(Codec, FileFoundByContentWhateverItsName) {
 TEST(Codec, DamagedFileFailsThroughTheLineReader) {
   // Never a shorter document: the reader throws, naming the file.
   if (!codec_built_in(Codec::Gzip)) GTEST_SKIP() << "no gzip";
-  const std::string dir = temp_dir("damaged");
+  const std::string dir = temp_dir("codec-damaged");
   const std::string path = dir + "/rows.toon.gz";
   const std::string packed = compress(Codec::Gzip, sample_text(5000));
   write_file(path, packed.substr(0, packed.size() / 2));
@@ -366,7 +331,7 @@ TEST(Codec, FilesThatCannotBeOpened) {
 }
 
 TEST(Sinks, CompressedFileIsReplacedWholeOrNotAtAll) {
-  const std::string dir = temp_dir("replace");
+  const std::string dir = temp_dir("codec-replace");
   for (Codec codec : kCodecs) {
     if (!codec_built_in(codec)) continue;
     const std::string path = dir + "/out.toon." + extension(codec);
@@ -401,7 +366,7 @@ TEST(Codec, LargeStreamReadsInBoundedMemory) {
   // its size: one buffer, one compressed piece and the codec's state.
   if (!codec_built_in(Codec::Zstd) && !codec_built_in(Codec::Gzip)) GTEST_SKIP() << "no codec";
   const Codec codec = codec_built_in(Codec::Zstd) ? Codec::Zstd : Codec::Gzip;
-  const std::string dir = temp_dir("large");
+  const std::string dir = temp_dir("codec-large");
   const std::string path = dir + "/big.toon.zst";
   const std::string block = sample_text(20000);
   const std::size_t repeats = (std::size_t{256} << 20) / block.size() + 1;

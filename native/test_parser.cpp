@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 #include "parser/parser.h"
 
 using wrenfold::BufferedReader;
@@ -18,45 +20,10 @@ using wrenfold::ParseOptions;
 using wrenfold::Parser;
 using wrenfold::ValidationResult;
 
-namespace {
+using wrenfold_test::show;
+using wrenfold_test::write_file;
 
-// A compact picture of a tree: 1 (Int), d2.5 (Double), 'x' (String), null,
-// true, [a,b] (Array), {k=v,...} (Object), <none> (no root).
-std::string show(const std::shared_ptr<Node>& node) {
-  if (!node) return "<none>";
-  switch (node->type) {
-    case NodeType::Null:
-      return "null";
-    case NodeType::Bool:
-      return node->bool_value ? "true" : "false";
-    case NodeType::Int:
-      return std::to_string(node->int_value);
-    case NodeType::Double: {
-      char text[64];
-      std::snprintf(text, sizeof text, "d%.17g", node->double_value);
-      return text;
-    }
-    case NodeType::String:
-      return "'" + node->string_value + "'";
-    case NodeType::Array: {
-      std::string out = "[";
-      for (std::size_t i = 0; i < node->array_items.size(); ++i) {
-        if (i > 0) out += ",";
-        out += show(node->array_items[i]);
-      }
-      return out + "]";
-    }
-    case NodeType::Object: {
-      std::string out = "{";
-      for (std::size_t i = 0; i < node->object_entries.size(); ++i) {
-        if (i > 0) out += ",";
-        out += node->object_entries[i].first + "=" + show(node->object_entries[i].second);
-      }
-      return out + "}";
-    }
-  }
-  return "?";
-}
+namespace {
 
 ParseOptions options(bool strict, bool duplicates = true) {
   ParseOptions o;
@@ -67,11 +34,6 @@ ParseOptions options(bool strict, bool duplicates = true) {
 
 std::string temp_path(const std::string& tag) {
   return testing::TempDir() + "wrenfold-parser-" + tag + ".toon";
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct DocCase {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 #include "parser/parser.h"
 #include "parser/standard_parser.h"
 
@@ -24,45 +26,9 @@ using wrenfold::StandardOptions;
 using wrenfold::StandardParser;
 using wrenfold::ValidationResult;
 
-namespace {
+using wrenfold_test::show;
 
-// A compact picture of a tree: 1 (Int), d2.5 (Double), 'x' (String), null,
-// true, [a,b] (Array), {k=v,...} (Object). Keys are shown as decoded.
-std::string show(const std::shared_ptr<Node>& node) {
-  if (!node) return "<none>";
-  switch (node->type) {
-    case NodeType::Null:
-      return "null";
-    case NodeType::Bool:
-      return node->bool_value ? "true" : "false";
-    case NodeType::Int:
-      return std::to_string(node->int_value);
-    case NodeType::Double: {
-      char text[64];
-      std::snprintf(text, sizeof text, "d%.17g", node->double_value);
-      return text;
-    }
-    case NodeType::String:
-      return "'" + node->string_value + "'";
-    case NodeType::Array: {
-      std::string out = "[";
-      for (std::size_t i = 0; i < node->array_items.size(); ++i) {
-        if (i > 0) out += ",";
-        out += show(node->array_items[i]);
-      }
-      return out + "]";
-    }
-    case NodeType::Object: {
-      std::string out = "{";
-      for (std::size_t i = 0; i < node->object_entries.size(); ++i) {
-        if (i > 0) out += ",";
-        out += node->object_entries[i].first + "=" + show(node->object_entries[i].second);
-      }
-      return out + "}";
-    }
-  }
-  return "?";
-}
+namespace {
 
 StandardOptions options(bool strict, int indent = 2) {
   StandardOptions o;

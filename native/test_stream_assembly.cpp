@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 #include "core/byte_sink.h"
 #include "core/byte_source.h"
 #include "core/codec.h"
@@ -26,6 +28,12 @@
 #include "streaming/stream_writer.h"
 
 using namespace wrenfold;
+
+using wrenfold_test::temp_dir;
+using wrenfold_test::files_in;
+using wrenfold_test::write_file;
+using wrenfold_test::read_file;
+using wrenfold_test::error_of;
 
 namespace {
 
@@ -52,38 +60,6 @@ class StringSink : public ByteSink {
   std::string* out_;
   std::size_t limit_;
 };
-
-std::string temp_dir(const std::string& tag) {
-  std::string dir = testing::TempDir() + "wrenfold-assembly-" + tag;
-  std::string command = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  return dir;
-}
-
-std::vector<std::string> files_in(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* entry = readdir(d)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 // The text of a file, decompressed as the readers would.
 std::string text_of(const std::string& path) {
@@ -118,17 +94,6 @@ void write_rows(StreamWriter& w, int first, int n) {
   w.flush();
 }
 
-std::string error_of(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const ParseError& e) {
-    return e.formatted_message();
-  } catch (const std::exception& e) {
-    return std::string("other: ") + e.what();
-  }
-  return "";
-}
-
 std::string unpadded_header(std::uint64_t count, const std::vector<std::string>& fields) {
   std::string text = "[" + std::to_string(count) + "]{";
   for (std::size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? "," : "") + fields[i];
@@ -138,7 +103,7 @@ std::string unpadded_header(std::uint64_t count, const std::vector<std::string>&
 }  // namespace
 
 TEST(StreamAssembly, CompressedFilesHoldWhatAPlainFileHolds) {
-  const std::string dir = temp_dir("same");
+  const std::string dir = temp_dir("assembly-same");
   const std::string plain = dir + "/plain.toon";
   {
     StreamWriter w(plain, {"id", "name"}, 2);
@@ -169,7 +134,7 @@ TEST(StreamAssembly, CompressedFilesHoldWhatAPlainFileHolds) {
 }
 
 TEST(StreamAssembly, NoBatchGivesAnEmptyStream) {
-  const std::string dir = temp_dir("empty");
+  const std::string dir = temp_dir("assembly-empty");
   for (const Target& t : kTargets) {
     if (!codec_built_in(t.codec)) continue;
     const std::string path = dir + "/none.toon" + t.extension;
@@ -180,7 +145,7 @@ TEST(StreamAssembly, NoBatchGivesAnEmptyStream) {
 }
 
 TEST(StreamAssembly, TheHeaderComesFromTheGivenFunction) {
-  const std::string dir = temp_dir("header");
+  const std::string dir = temp_dir("assembly-header");
   // A header whose length changes with the count cannot be patched in
   // place, even in a plain file: it is assembled.
   const std::string path = dir + "/unpadded.toon";
@@ -200,7 +165,7 @@ TEST(StreamAssembly, TheHeaderComesFromTheGivenFunction) {
 }
 
 TEST(StreamAssembly, AFailingSinkLeavesNoTemporaryFile) {
-  const std::string dir = temp_dir("sink-fails");
+  const std::string dir = temp_dir("assembly-sink-fails");
   std::string out;
   StreamWriter w(std::make_unique<StringSink>(&out, 1000), dir + "/rows", {"id", "name"}, 2);
   write_rows(w, 1, 500);
@@ -216,7 +181,7 @@ TEST(StreamAssembly, AFailingSinkLeavesNoTemporaryFile) {
 TEST(StreamAssembly, AFailureMidwayLeavesTheFinalNameAlone) {
   // The file size limit makes the disk "full" part way through the rows.
   if (!codec_built_in(Codec::Gzip)) GTEST_SKIP() << "no gzip";
-  const std::string dir = temp_dir("disk-fails");
+  const std::string dir = temp_dir("assembly-disk-fails");
   const std::string path = dir + "/out.toon.gz";
   write_file(path, "keep me");
   struct rlimit old_limit;
@@ -241,7 +206,7 @@ TEST(StreamAssembly, AFailureMidwayLeavesTheFinalNameAlone) {
 }
 
 TEST(StreamAssembly, DiscardWritesNothing) {
-  const std::string dir = temp_dir("discard");
+  const std::string dir = temp_dir("assembly-discard");
   std::string out;
   {
     StreamWriter w(std::make_unique<StringSink>(&out), dir + "/rows", {"a"}, 2);
@@ -266,8 +231,8 @@ TEST(StreamAssembly, DiscardWritesNothing) {
 
 TEST(StreamAssembly, TheFileLandsWhereItWasNamedWhateverTheWorkingDirectory) {
   if (!codec_built_in(Codec::Gzip)) GTEST_SKIP() << "no gzip";
-  const std::string one = temp_dir("cwd-one");
-  const std::string two = temp_dir("cwd-two");
+  const std::string one = temp_dir("assembly-cwd-one");
+  const std::string two = temp_dir("assembly-cwd-two");
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(one.c_str()), 0);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 #include "core/parse_error.h"
 #include "streaming/item_streamer.h"
 #include "streaming/row_streamer.h"
@@ -21,33 +23,14 @@
 using namespace wrenfold;
 using namespace std::string_literals;
 
+using wrenfold_test::write_file;
+using wrenfold_test::read_file;
+using wrenfold_test::error_of;
+
 namespace {
 
 std::string temp_path(const std::string& tag) {
   return testing::TempDir() + "wrenfold-stream-" + tag + ".toon";
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-std::string error_of(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const ParseError& e) {
-    return e.formatted_message();
-  } catch (const std::exception& e) {
-    return std::string("other: ") + e.what();
-  }
-  return "";
 }
 
 // Batch sizes, in order, of a whole stream without R: rows are taken until

@@ -136,14 +136,19 @@ SEXP make_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow) {
     Rf_setAttrib(frame, Rf_install("wrenfold_classes"), classes);
     UNPROTECT(1);
   }
+  set_frame_attributes(frame, static_cast<R_xlen_t>(nrow));
+  UNPROTECT(2);
+  return frame;
+}
+
+void set_frame_attributes(SEXP list, R_xlen_t nrow) {
   SEXP row_names = PROTECT(Rf_allocVector(INTSXP, 2));
   INTEGER(row_names)[0] = NA_INTEGER;
   INTEGER(row_names)[1] = -static_cast<int>(nrow);
-  Rf_setAttrib(frame, R_RowNamesSymbol, row_names);
+  Rf_setAttrib(list, R_RowNamesSymbol, row_names);
   SEXP klass = PROTECT(Rf_mkString("data.frame"));
-  Rf_setAttrib(frame, R_ClassSymbol, klass);
-  UNPROTECT(4);
-  return frame;
+  Rf_setAttrib(list, R_ClassSymbol, klass);
+  UNPROTECT(2);
 }
 
 SEXP build_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow) {

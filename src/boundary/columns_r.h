@@ -19,6 +19,10 @@ VectorStore* r_vector_store();
 // vector when the values fill it exactly, a new one otherwise.
 SEXP column_vector(ColBuilder& column);
 
+// Makes the named list `list` (protected by the caller) a data frame of
+// `nrow` rows: compact row names and the class. R work that may jump.
+void set_frame_attributes(SEXP list, R_xlen_t nrow);
+
 // A data.frame of the columns with compact row names for `nrow` rows,
 // unprotected on return. Each column's storage is freed once copied.
 SEXP build_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "boundary/args.h"
+#include "boundary/columns_r.h"
 #include "boundary/unwind.h"
 
 namespace wrenfold {
@@ -207,13 +208,8 @@ SEXP frame(const Table& table, const Context& cx) {
     }
   }
   Rf_setAttrib(out, R_NamesSymbol, names);
-  SEXP row_names = PROTECT(Rf_allocVector(INTSXP, 2));
-  INTEGER(row_names)[0] = NA_INTEGER;
-  INTEGER(row_names)[1] = -static_cast<int>(nrow);
-  Rf_setAttrib(out, R_RowNamesSymbol, row_names);
-  SEXP klass = PROTECT(Rf_mkString("data.frame"));
-  Rf_setAttrib(out, R_ClassSymbol, klass);
-  UNPROTECT(4);
+  set_frame_attributes(out, nrow);
+  UNPROTECT(2);
   return out;
 }
 

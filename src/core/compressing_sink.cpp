@@ -6,31 +6,11 @@
 #include <stdexcept>
 #include <string>
 
-#ifdef WRENFOLD_HAVE_ZLIB
-#include <zlib.h>
-#endif
-#ifdef WRENFOLD_HAVE_BZIP2
-#include <bzlib.h>
-#endif
-#ifdef WRENFOLD_HAVE_LZMA
-#include <lzma.h>
-#endif
-#ifdef WRENFOLD_HAVE_ZSTD
-#include <zstd.h>
-#include <zstd_errors.h>
-#endif
+#include "core/codec_libraries.h"
 
 namespace wrenfold {
 
 namespace {
-
-struct Step {
-  std::size_t used;
-  std::size_t produced;
-  bool done;  // finishing: the trailer is written out
-};
-
-constexpr std::size_t kStepLimit = std::size_t{1} << 30;
 
 // The loop every codec shares: compress into a bounded buffer and hand it
 // to the inner sink each time it fills.
@@ -41,8 +21,8 @@ class Compressor : public ByteSink {
     start_once();
     while (size > 0) {
       if (used_ == kCompressedOutputSize) drain();
-      const std::size_t offered = std::min(size, kStepLimit);
-      Step s = step(data, offered, out_.get() + used_, kCompressedOutputSize - used_, false);
+      const std::size_t offered = std::min(size, kCodecStepLimit);
+      CodecStep s = step(data, offered, out_.get() + used_, kCompressedOutputSize - used_, false);
       if (s.used == 0 && s.produced == 0) stuck();
       data += s.used;
       size -= s.used;
@@ -61,9 +41,9 @@ class Compressor : public ByteSink {
     start_once();
     for (;;) {
       if (used_ == kCompressedOutputSize) drain();
-      Step s = step(nullptr, 0, out_.get() + used_, kCompressedOutputSize - used_, true);
+      CodecStep s = step(nullptr, 0, out_.get() + used_, kCompressedOutputSize - used_, true);
       used_ += s.produced;
-      if (s.done) break;
+      if (s.ended) break;
       if (s.produced == 0) stuck();
     }
     drain();
@@ -77,7 +57,7 @@ class Compressor : public ByteSink {
   // Makes the codec's state.
   virtual void start() = 0;
   // One call of the codec; `finishing` asks for the end of the stream.
-  virtual Step step(const char* in, std::size_t in_size, char* out, std::size_t out_size,
+  virtual CodecStep step(const char* in, std::size_t in_size, char* out, std::size_t out_size,
                     bool finishing) = 0;
 
   [[noreturn]] void failed(const std::string& detail) const {
@@ -121,14 +101,14 @@ class GzipSink : public Compressor {
     if (deflateInit2(&z_, 6, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
     live_ = true;
   }
-  Step step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool finishing) override {
+  CodecStep step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool finishing) override {
     z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
     z_.avail_in = static_cast<uInt>(in_size);
     z_.next_out = reinterpret_cast<Bytef*>(out);
     z_.avail_out = static_cast<uInt>(out_size);
     const int rc = deflate(&z_, finishing ? Z_FINISH : Z_NO_FLUSH);
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) failed(z_.msg != nullptr ? z_.msg : "deflate failed");
-    return Step{in_size - z_.avail_in, out_size - z_.avail_out, rc == Z_STREAM_END};
+    return CodecStep{in_size - z_.avail_in, out_size - z_.avail_out, rc == Z_STREAM_END};
   }
 
  private:
@@ -150,14 +130,14 @@ class Bzip2Sink : public Compressor {
     if (BZ2_bzCompressInit(&s_, 9, 0, 0) != BZ_OK) throw std::bad_alloc();
     live_ = true;
   }
-  Step step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool finishing) override {
+  CodecStep step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool finishing) override {
     s_.next_in = const_cast<char*>(in);
     s_.avail_in = static_cast<unsigned int>(in_size);
     s_.next_out = out;
     s_.avail_out = static_cast<unsigned int>(out_size);
     const int rc = BZ2_bzCompress(&s_, finishing ? BZ_FINISH : BZ_RUN);
     if (rc != BZ_RUN_OK && rc != BZ_FINISH_OK && rc != BZ_STREAM_END) failed("error " + std::to_string(rc));
-    return Step{in_size - s_.avail_in, out_size - s_.avail_out, rc == BZ_STREAM_END};
+    return CodecStep{in_size - s_.avail_in, out_size - s_.avail_out, rc == BZ_STREAM_END};
   }
 
  private:
@@ -176,7 +156,7 @@ class XzSink : public Compressor {
   void start() override {
     if (lzma_easy_encoder(&s_, 6, LZMA_CHECK_CRC64) != LZMA_OK) throw std::bad_alloc();
   }
-  Step step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool finishing) override {
+  CodecStep step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool finishing) override {
     s_.next_in = reinterpret_cast<const std::uint8_t*>(in);
     s_.avail_in = in_size;
     s_.next_out = reinterpret_cast<std::uint8_t*>(out);
@@ -186,7 +166,7 @@ class XzSink : public Compressor {
     if (rc != LZMA_OK && rc != LZMA_STREAM_END && rc != LZMA_BUF_ERROR) {
       failed("error " + std::to_string(static_cast<int>(rc)));
     }
-    return Step{in_size - s_.avail_in, out_size - s_.avail_out, rc == LZMA_STREAM_END};
+    return CodecStep{in_size - s_.avail_in, out_size - s_.avail_out, rc == LZMA_STREAM_END};
   }
 
  private:
@@ -209,7 +189,7 @@ class ZstdSink : public Compressor {
       failed("cannot set the compression level");
     }
   }
-  Step step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool finishing) override {
+  CodecStep step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool finishing) override {
     ZSTD_inBuffer input{in, in_size, 0};
     ZSTD_outBuffer output{out, out_size, 0};
     const std::size_t rc = ZSTD_compressStream2(c_, &output, &input, finishing ? ZSTD_e_end : ZSTD_e_continue);
@@ -218,7 +198,7 @@ class ZstdSink : public Compressor {
       failed(ZSTD_getErrorName(rc));
     }
     // Ending, 0 means that the whole frame has been written out.
-    return Step{input.pos, output.pos, finishing && rc == 0};
+    return CodecStep{input.pos, output.pos, finishing && rc == 0};
   }
 
  private:

@@ -6,35 +6,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/codec_libraries.h"
 #include "core/parse_error.h"
-
-#ifdef WRENFOLD_HAVE_ZLIB
-#include <zlib.h>
-#endif
-#ifdef WRENFOLD_HAVE_BZIP2
-#include <bzlib.h>
-#endif
-#ifdef WRENFOLD_HAVE_LZMA
-#include <lzma.h>
-#endif
-#ifdef WRENFOLD_HAVE_ZSTD
-#include <zstd.h>
-#include <zstd_errors.h>
-#endif
 
 namespace wrenfold {
 
 namespace {
-
-// What one call of a codec did.
-struct Step {
-  std::size_t used;      // input bytes consumed
-  std::size_t produced;  // text bytes written
-  bool stream_end;       // a member, stream or frame ended with this call
-};
-
-// zlib and libbz2 count in unsigned int.
-constexpr std::size_t kStepLimit = std::size_t{1} << 30;
 
 // The loop every codec shares: feed the input a piece at a time, write into
 // the caller's buffer, start over at each member that follows another, and
@@ -46,12 +23,12 @@ class Decompressor : public ByteSource {
     while (produced < max && !done_) {
       if (pos_ == size_ && !input_ended_) refill();
       const bool finishing = input_ended_ && pos_ == size_;
-      const std::size_t room = std::min(max - produced, kStepLimit);
-      const std::size_t offered = std::min(size_ - pos_, kStepLimit);
-      Step s = step(piece_.get() + pos_, offered, into + produced, room, finishing);
+      const std::size_t room = std::min(max - produced, kCodecStepLimit);
+      const std::size_t offered = std::min(size_ - pos_, kCodecStepLimit);
+      CodecStep s = step(piece_.get() + pos_, offered, into + produced, room, finishing);
       pos_ += s.used;
       produced += s.produced;
-      if (s.stream_end) {
+      if (s.ended) {
         if (pos_ == size_ && !input_ended_) refill();
         if (pos_ == size_) {
           done_ = true;
@@ -81,7 +58,7 @@ class Decompressor : public ByteSource {
 
   // One call of the codec over `in` into `out`; `finishing` says that no
   // input follows `in`. Throws for data the codec refuses.
-  virtual Step step(const char* in, std::size_t in_size, char* out, std::size_t out_size,
+  virtual CodecStep step(const char* in, std::size_t in_size, char* out, std::size_t out_size,
                     bool finishing) = 0;
   // Readies the codec for a member that follows a finished one.
   virtual void restart() = 0;
@@ -122,13 +99,13 @@ class GzipSource : public Decompressor {
   ~GzipSource() override { inflateEnd(&z_); }
 
  protected:
-  Step step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool) override {
+  CodecStep step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool) override {
     z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
     z_.avail_in = static_cast<uInt>(in_size);
     z_.next_out = reinterpret_cast<Bytef*>(out);
     z_.avail_out = static_cast<uInt>(out_size);
     const int rc = inflate(&z_, Z_NO_FLUSH);
-    Step s{in_size - z_.avail_in, out_size - z_.avail_out, rc == Z_STREAM_END};
+    CodecStep s{in_size - z_.avail_in, out_size - z_.avail_out, rc == Z_STREAM_END};
     switch (rc) {
       case Z_OK:
       case Z_STREAM_END:
@@ -158,13 +135,13 @@ class Bzip2Source : public Decompressor {
   ~Bzip2Source() override { BZ2_bzDecompressEnd(&s_); }
 
  protected:
-  Step step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool) override {
+  CodecStep step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool) override {
     s_.next_in = const_cast<char*>(in);
     s_.avail_in = static_cast<unsigned int>(in_size);
     s_.next_out = out;
     s_.avail_out = static_cast<unsigned int>(out_size);
     const int rc = BZ2_bzDecompress(&s_);
-    Step s{in_size - s_.avail_in, out_size - s_.avail_out, rc == BZ_STREAM_END};
+    CodecStep s{in_size - s_.avail_in, out_size - s_.avail_out, rc == BZ_STREAM_END};
     switch (rc) {
       case BZ_OK:
       case BZ_STREAM_END:
@@ -203,14 +180,14 @@ class XzSource : public Decompressor {
   ~XzSource() override { lzma_end(&s_); }
 
  protected:
-  Step step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool finishing) override {
+  CodecStep step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool finishing) override {
     s_.next_in = reinterpret_cast<const std::uint8_t*>(in);
     s_.avail_in = in_size;
     s_.next_out = reinterpret_cast<std::uint8_t*>(out);
     s_.avail_out = out_size;
     // Concatenated streams end only when told that the input has.
     const lzma_ret rc = lzma_code(&s_, finishing ? LZMA_FINISH : LZMA_RUN);
-    Step s{in_size - s_.avail_in, out_size - s_.avail_out, rc == LZMA_STREAM_END};
+    CodecStep s{in_size - s_.avail_in, out_size - s_.avail_out, rc == LZMA_STREAM_END};
     switch (rc) {
       case LZMA_OK:
       case LZMA_STREAM_END:
@@ -264,7 +241,7 @@ class ZstdSource : public Decompressor {
   ~ZstdSource() override { ZSTD_freeDStream(d_); }
 
  protected:
-  Step step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool) override {
+  CodecStep step(const char* in, std::size_t in_size, char* out, std::size_t out_size, bool) override {
     ZSTD_inBuffer input{in, in_size, 0};
     ZSTD_outBuffer output{out, out_size, 0};
     const std::size_t rc = ZSTD_decompressStream(d_, &output, &input);
@@ -273,7 +250,7 @@ class ZstdSource : public Decompressor {
       corrupt(ZSTD_getErrorName(rc));
     }
     // 0: a frame ended and all of it was written out.
-    return Step{input.pos, output.pos, rc == 0};
+    return CodecStep{input.pos, output.pos, rc == 0};
   }
   // The stream object reads frame after frame by itself.
   void restart() override {}

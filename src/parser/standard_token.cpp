@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/number_text.h"
+#include "core/text.h"
 
 namespace wrenfold {
 
@@ -134,18 +135,7 @@ long long magnitude(std::string_view token) {
 }  // namespace
 
 std::size_t find_unquoted(std::string_view text, char a, char b) {
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (quoted) {
-      if (c == '\\') ++i;
-    } else if (c == a || c == b) {
-      return i;
-    }
-  }
-  return std::string_view::npos;
+  return find_unquoted(text, [&](std::size_t i) { return text[i] == a || text[i] == b; });
 }
 
 void split_cells(std::string_view text, char delimiter, std::vector<std::string_view>& cells) {
