@@ -20,6 +20,11 @@
 #' @param batch_size Rows per batch; `0` delivers one row per batch.
 #' @param n_max Most rows to deliver over the whole stream; the file is
 #'   read no further than the last of them.
+#' @param progress Show a progress line on the console (stderr) while the
+#'   stream runs longer than two seconds: rows delivered, bytes read of the
+#'   file's size and an estimate of the time left, redrawn between batches
+#'   and cleared at the end. By default in interactive sessions only; set
+#'   `options(wrenfold.show_progress = FALSE)` to turn it off everywhere.
 #' @return `NULL`, invisibly.
 #' @seealso [toon_stream_writer()] to write a file batch by batch.
 #' @examples
@@ -36,6 +41,7 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
                              max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
                              allow_duplicate_keys = TRUE, warn = TRUE, n_max = Inf, skip = 0,
                              col_select = NULL, tz = "UTC", indent = 2L,
+                             progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
                              format = c("auto", "native", "standard")) {
   file <- check_input(file)
   check_function(callback)
@@ -45,9 +51,16 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
                            indent, format)
   options$batch_size <- batch_size
   tz <- check_string(tz)
-  deliver <- function(df) callback(finish_frame(df, tz))
+  options$progress <- check_progress(progress)
   input <- prepare_io(file)
   on.exit(release(input), add = TRUE)
+  total <- if (is.character(input$value)) file.size(input$value) else NA_real_
+  p <- progress_start(progress, "Reading", total)
+  on.exit(progress_done(p), add = TRUE)
+  deliver <- function(df, remaining = NA_real_) {
+    progress_step(p, nrow(df), remaining)
+    callback(finish_frame(df, tz))
+  }
   .Call(C_stream_table, input$value, deliver, options)
   invisible(NULL)
 }
@@ -90,6 +103,11 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 #' @param fields Column names for the header, quoted there where a name needs it.
 #' @param indent Spaces at the start of every row (at least 1 for
 #'   `format = "standard"`).
+#' @param progress Show a progress line on the console (stderr) once the
+#'   writer has been open for two seconds: rows written so far and the time
+#'   taken, redrawn after each batch and cleared by `close()`. By default in
+#'   interactive sessions only; `options(wrenfold.show_progress = FALSE)`
+#'   turns it off everywhere.
 #' @inheritParams to_toon
 #' @param w A writer made by `toon_stream_writer()`.
 #' @param df A data frame (or list of columns) whose rows to append.
@@ -110,21 +128,17 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 #' unlink(f)
 #' @export
 toon_stream_writer <- function(file, fields, indent = 2L,
+                               progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
                                format = getOption("wrenfold.format", "native"), delimiter = ",") {
   target <- check_output(file)
   if (!is.character(fields) || anyNA(fields)) {
     abort_argument(sprintf("`fields` must be a character vector without NA, not %s", describe(fields)))
   }
-  indent <- check_whole(indent, min = 0)
-  format <- check_write_format(format, from_option = missing(format))
-  check_delimiter(delimiter)
-  if (format == "standard" && indent < 1L) {
-    abort_argument('`indent` must be at least 1 for format "standard", not 0')
-  }
+  options <- writer_options(TRUE, indent, TRUE, format, delimiter, missing(format))
+  check_progress(progress)
   output <- prepare_io(target, urls = FALSE)
   # The native side opens a connection that is not open; it stays open until
   # close(), and is closed then only if it was not open before.
-  options <- list(indent = indent, format = format, delimiter = delimiter)
   handle <- tryCatch(.Call(C_stream_writer_open, output$value, fields, options), error = function(e) {
     release(output)
     stop(e)
@@ -135,6 +149,7 @@ toon_stream_writer <- function(file, fields, indent = 2L,
   w$path <- if (inherits(target, "connection")) summary(target)$description else target
   w$output <- output
   w$open <- TRUE
+  w$progress <- progress_start(progress, "Writing")
   class(w) <- "toon_stream_writer"
   w
 }
@@ -147,6 +162,9 @@ toon_stream_write <- function(w, df) {
     abort_argument(sprintf("`df` must be a data frame or a list of columns, not %s", describe(df)))
   }
   .Call(C_stream_write_batch, w$handle, df)
+  if (!is.null(w$progress)) {
+    progress_step(w$progress, if (is.data.frame(df)) nrow(df) else if (length(df)) NROW(df[[1L]]) else 0L)
+  }
   invisible(w)
 }
 
@@ -159,6 +177,7 @@ close.toon_stream_writer <- function(con, ...) {
   was_open <- isTRUE(con$open)
   on.exit({
     con$open <- FALSE
+    if (!is.null(con$progress)) progress_done(con$progress)
     if (was_open) release(con$output)
   })
   .Call(C_stream_write_close, con$handle)

@@ -22,6 +22,7 @@ toon_stream_rows(
   col_select = NULL,
   tz = "UTC",
   indent = 2L,
+  progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
   format = c("auto", "native", "standard")
 )
 }
@@ -85,6 +86,12 @@ Columns added by ragged rows are not kept when \code{col_select} is given.}
 offset they read.}
 
 \item{indent}{Spaces per indentation level of TOON 4.0 text.}
+
+\item{progress}{Show a progress line on the console (stderr) while the
+stream runs longer than two seconds: rows delivered, bytes read of the
+file's size and an estimate of the time left, redrawn between batches
+and cleared at the end. By default in interactive sessions only; set
+\code{options(wrenfold.show_progress = FALSE)} to turn it off everywhere.}
 
 \item{format}{\code{"auto"}, \code{"native"} or \code{"standard"} (TOON 4.0); see the
 sections above.}

@@ -11,6 +11,7 @@ toon_stream_writer(
   file,
   fields,
   indent = 2L,
+  progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
   format = getOption("wrenfold.format", "native"),
   delimiter = ","
 )
@@ -30,6 +31,12 @@ toon_stream_write(w, df)
 
 \item{indent}{Spaces at the start of every row (at least 1 for
 \code{format = "standard"}).}
+
+\item{progress}{Show a progress line on the console (stderr) once the
+writer has been open for two seconds: rows written so far and the time
+taken, redrawn after each batch and cleared by \code{close()}. By default in
+interactive sessions only; \code{options(wrenfold.show_progress = FALSE)}
+turns it off everywhere.}
 
 \item{format}{\code{"native"} for the package's own layout, or \code{"standard"}
 for TOON 4.0. The default comes from \code{getOption("wrenfold.format")}, and

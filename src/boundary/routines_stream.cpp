@@ -95,7 +95,7 @@ extern "C" SEXP C_stream_table(SEXP input, SEXP callback, SEXP options) {
     fill_table_options(stream_options, list);
     RowStreamer streamer(input_source(input, "input"), stream_options);
     try {
-      stream_rows(streamer, callback);
+      stream_rows(streamer, callback, list.flag("progress", false));
     } catch (const ColumnRequestError& e) {
       throw ArgumentError(e.what());
     }
