@@ -70,7 +70,8 @@
 #'   (tab) or `"|"`. Every array header declares it, and strings holding it are
 #'   quoted. Used by `format = "standard"` only.
 #' @return A length-one character vector of class `"toon"`.
-#' @seealso [from_toon()] to read it back, [write_toon()] to write a file.
+#' @seealso [from_toon()] to read it back, [write_toon()] to write a file,
+#'   [toon-formats] for the two layouts and what round-trips.
 #' @examples
 #' to_toon(list(id = 7L, tags = c("a", "b"), score = 1.5))
 #' to_toon(c(1, 2.5), pretty = FALSE)
@@ -175,7 +176,8 @@ as.character.toon <- function(x, ...) {
 #'   binary mode and closed afterwards; one that is open is left open, and
 #'   written as text when it was opened in text mode (as [stdout()] is).
 #' @return `x`, invisibly.
-#' @seealso [read_toon()] to read it back; [write_toon_df()] for data frames.
+#' @seealso [read_toon()] to read it back; [write_toon_df()] for data frames;
+#'   [toon-formats] for the two layouts.
 #' @examples
 #' f <- tempfile(fileext = ".toon")
 #' write_toon(list(id = 1L, name = "Ada"), f)
@@ -217,7 +219,7 @@ write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE,
 #' @param df A data frame.
 #' @inheritParams write_toon
 #' @return `df`, invisibly.
-#' @seealso [read_toon_df()] to read it back; [toon_stream_writer()] to write
+#' @seealso [toon-formats] for the two layouts; [read_toon_df()] to read it back; [toon_stream_writer()] to write
 #'   a large table in batches.
 #' @examples
 #' f <- tempfile(fileext = ".toon")

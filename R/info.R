@@ -21,6 +21,7 @@
 #' writeLines(c("name: x", "id: 1", "meta:", "  inner: 2", "tags[2]: a,b"), path)
 #' toon_peek(path)
 #' toon_info(path)
+#' @seealso [toon-formats] for the two layouts and how `"auto"` decides.
 #' @export
 toon_info <- function(file, allow_comments = TRUE, format = c("auto", "native", "standard")) {
   file <- check_input(file)

@@ -42,7 +42,8 @@
 #'   `indentSize`); the native layout needs none.
 #' @param format `"auto"`, `"native"` or `"standard"` (TOON 4.0).
 #' @return The R value of the document.
-#' @seealso [to_toon()] for the reverse, [validate_toon()] to check a document.
+#' @seealso [to_toon()] for the reverse, [validate_toon()] to check a document,
+#'   [toon-formats] for the two layouts and how `"auto"` decides.
 #' @examples
 #' from_toon("a: 1\nb:\n  - x\n  - y\n")
 #' from_toon(c("[2]{id,name}:", "  1,Ada", "  2,\"Grace, H\""))
@@ -111,6 +112,7 @@ read_options <- function(strict, simplify, allow_comments, allow_duplicate_keys,
 #' format_toon("b: 1\na:\n      x: true\n", indent = 4L, sort_keys = TRUE)
 #' format_toon("users[2]{id,name}:\n  1,Ada\n  2,Bob\n", to = "native")
 #' format_toon(to_toon(list(id = 1:3, name = "x")), to = "standard")
+#' @seealso [toon-formats] for the two layouts and how `"auto"` decides.
 #' @export
 format_toon <- function(x, to = c("native", "standard"), indent = 2L, sort_keys = FALSE,
                         allow_comments = TRUE, is_file = FALSE, delimiter = ",",

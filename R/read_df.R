@@ -132,7 +132,8 @@
 #'   sections above.
 #' @return A data frame with one column per field (then any added `V`
 #'   columns) and one row per row line.
-#' @seealso [toon_stream_rows()] to read large files in batches.
+#' @seealso [toon_stream_rows()] to read large files in batches;
+#'   [toon-formats] for the two layouts.
 #' @examples
 #' df <- from_toon_df("[2]{id,name}:\n  1, \"a\"\n  2, \"b\"")
 #' str(df)

@@ -26,7 +26,8 @@
 #'   and cleared at the end. By default in interactive sessions only; set
 #'   `options(wrenfold.show_progress = FALSE)` to turn it off everywhere.
 #' @return `NULL`, invisibly.
-#' @seealso [toon_stream_writer()] to write a file batch by batch.
+#' @seealso [toon_stream_writer()] to write a file batch by batch;
+#'   [toon-formats] for the two layouts.
 #' @examples
 #' f <- tempfile(fileext = ".toon")
 #' writeLines(c("[5]{id,score}:", paste0("  ", 1:5, ", ", c(1.5, 2, 2.5, 3, 3.5))), f)
@@ -116,6 +117,8 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 #' @return `toon_stream_writer()` a writer of class `"toon_stream_writer"`;
 #'   `toon_stream_write()` the writer, invisibly; `close()` `NULL`, invisibly;
 #'   `print()` the writer, invisibly.
+#' @seealso [toon_stream_rows()] to read such a file in batches;
+#'   [toon-formats] for the two layouts and the padded count.
 #' @examples
 #' f <- tempfile(fileext = ".toon")
 #' df <- data.frame(id = 1:3, name = c("a", "b", "c"))

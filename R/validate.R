@@ -22,6 +22,7 @@
 #' @examples
 #' validate_toon("a: 1\n")
 #' validate_toon("a: 1\na: 2\n", allow_duplicate_keys = FALSE)
+#' @seealso [toon-formats] for the two layouts and how `"auto"` decides.
 #' @export
 validate_toon <- function(x, is_file = FALSE, strict = TRUE, allow_comments = TRUE,
                           allow_duplicate_keys = TRUE, indent = 2L,

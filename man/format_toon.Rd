@@ -53,3 +53,6 @@ format_toon("b: 1\na:\n      x: true\n", indent = 4L, sort_keys = TRUE)
 format_toon("users[2]{id,name}:\n  1,Ada\n  2,Bob\n", to = "native")
 format_toon(to_toon(list(id = 1:3, name = "x")), to = "standard")
 }
+\seealso{
+\link{toon-formats} for the two layouts and how \code{"auto"} decides.
+}

@@ -90,5 +90,6 @@ writeLines(c("name: x", "tags[2]: a,b"), path)
 read_toon(path)
 }
 \seealso{
-\code{\link[=to_toon]{to_toon()}} for the reverse, \code{\link[=validate_toon]{validate_toon()}} to check a document.
+\code{\link[=to_toon]{to_toon()}} for the reverse, \code{\link[=validate_toon]{validate_toon()}} to check a document,
+\link{toon-formats} for the two layouts and how \code{"auto"} decides.
 }

@@ -224,5 +224,6 @@ read_toon_df(f, key = "users", col_types = c(day = "Date"), n_max = 2)
 unlink(f)
 }
 \seealso{
-\code{\link[=toon_stream_rows]{toon_stream_rows()}} to read large files in batches.
+\code{\link[=toon_stream_rows]{toon_stream_rows()}} to read large files in batches;
+\link{toon-formats} for the two layouts.
 }

@@ -101,5 +101,6 @@ to_toon(list(tags = c("a", "b", "c"), one = I("x")), format = "standard")
 to_toon(list(tags = c("a", "b", "c")), format = "standard", delimiter = "|")
 }
 \seealso{
-\code{\link[=from_toon]{from_toon()}} to read it back, \code{\link[=write_toon]{write_toon()}} to write a file.
+\code{\link[=from_toon]{from_toon()}} to read it back, \code{\link[=write_toon]{write_toon()}} to write a file,
+\link{toon-formats} for the two layouts and what round-trips.
 }

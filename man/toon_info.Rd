@@ -49,3 +49,6 @@ writeLines(c("name: x", "id: 1", "meta:", "  inner: 2", "tags[2]: a,b"), path)
 toon_peek(path)
 toon_info(path)
 }
+\seealso{
+\link{toon-formats} for the two layouts and how \code{"auto"} decides.
+}

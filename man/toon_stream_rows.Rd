@@ -123,5 +123,6 @@ toon_stream_rows(f, print, n_max = 3, col_select = "score")
 unlink(f)
 }
 \seealso{
-\code{\link[=toon_stream_writer]{toon_stream_writer()}} to write a file batch by batch.
+\code{\link[=toon_stream_writer]{toon_stream_writer()}} to write a file batch by batch;
+\link{toon-formats} for the two layouts.
 }

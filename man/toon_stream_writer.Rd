@@ -105,3 +105,7 @@ w
 readLines(f)
 unlink(f)
 }
+\seealso{
+\code{\link[=toon_stream_rows]{toon_stream_rows()}} to read such a file in batches;
+\link{toon-formats} for the two layouts and the padded count.
+}

@@ -55,3 +55,6 @@ cannot be opened is reported the same way.
 validate_toon("a: 1\n")
 validate_toon("a: 1\na: 2\n", allow_duplicate_keys = FALSE)
 }
+\seealso{
+\link{toon-formats} for the two layouts and how \code{"auto"} decides.
+}

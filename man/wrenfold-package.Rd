@@ -11,6 +11,18 @@ data, with compact tabular arrays for data frames. wrenfold converts R
 values to TOON and back, validates and reformats documents, and reads large
 tabular files into data frames, in batches when they do not fit in memory.
 }
+\details{
+It reads and writes two layouts: its own, and the public format TOON 4.0;
+readers tell them apart by themselves. See \link{toon-formats}.
+
+Options:
+\itemize{
+\item \code{wrenfold.format}: the layout the writers write, \code{"native"} (the
+default) or \code{"standard"}.
+\item \code{wrenfold.show_progress}: \code{FALSE} turns off the progress line of the
+streaming reader and writer in interactive sessions.
+}
+}
 \author{
 \strong{Maintainer}: wrenfold authors \email{maintainers@users.noreply.c-seed-bbf62688.example}
 

@@ -60,5 +60,6 @@ readLines(f)
 unlink(f)
 }
 \seealso{
-\code{\link[=read_toon]{read_toon()}} to read it back; \code{\link[=write_toon_df]{write_toon_df()}} for data frames.
+\code{\link[=read_toon]{read_toon()}} to read it back; \code{\link[=write_toon_df]{write_toon_df()}} for data frames;
+\link{toon-formats} for the two layouts.
 }

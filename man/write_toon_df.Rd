@@ -77,6 +77,6 @@ readLines(f)
 unlink(f)
 }
 \seealso{
-\code{\link[=read_toon_df]{read_toon_df()}} to read it back; \code{\link[=toon_stream_writer]{toon_stream_writer()}} to write
+\link{toon-formats} for the two layouts; \code{\link[=read_toon_df]{read_toon_df()}} to read it back; \code{\link[=toon_stream_writer]{toon_stream_writer()}} to write
 a large table in batches.
 }
