@@ -94,11 +94,12 @@ test_that("interrupts sent to a streaming R process leak nothing", {
   system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script), wait = FALSE,
           stdout = FALSE, stderr = FALSE)
   # The child names itself once it is ready; interrupt it until it reports.
-  # The parent waits longer than the child's own deadline (120 s after it is
-  # ready, plus its start-up), so a loaded machine cannot fail the test by
-  # making the parent give up first.
+  # The parent waits far longer than the child's own deadline (120 s after
+  # it is ready, plus its start-up, which a sanitized build on a loaded
+  # machine can stretch to minutes), so that only a child that never
+  # reports fails the test.
   pid <- NA_integer_
-  deadline <- Sys.time() + 300
+  deadline <- Sys.time() + 900
   while (!file.exists(result) && Sys.time() < deadline) {
     if (is.na(pid) && file.exists(ready)) pid <- as.integer(readLines(ready))
     if (!is.na(pid)) tools::pskill(pid, tools::SIGINT)
