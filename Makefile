@@ -72,9 +72,11 @@ test: r-line native-test r-test readme sanitize fuzz check
 readme: install
 	$(R_ENV) $(RSCRIPT) dev/check-readme.R >/dev/null
 
-# Each libFuzzer harness for FUZZ_SECONDS (needs clang and its fuzzer runtime).
+# Each libFuzzer harness for FUZZ_SECONDS (needs clang and its fuzzer
+# runtime), then the differential harness of the two layouts (needs the
+# package installed).
 fuzz:
-	dev/fuzz.sh $(FUZZ_SECONDS)
+	$(R_ENV) dev/fuzz.sh $(FUZZ_SECONDS)
 
 # A representative part of the R suite under valgrind's memcheck; slow.
 valgrind: install

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang and runs each for a bounded time
-# (first argument, seconds; default 30), starting from the seed corpora.
+# (first argument, seconds; default 30), starting from the seed corpora, then
+# the differential harness of the two layouts for as long.
 # Fails on the first finding; the input that triggered it is kept under
 # fuzz/findings/.
 set -euo pipefail
@@ -22,3 +23,7 @@ for harness in reader parser quoted tabular rows standard source; do
     exit 1
   fi
 done
+# The two layouts' readers against each other on the native writers' text,
+# which is written in R: this one runs against the installed package.
+echo "differential: ${seconds}s"
+Rscript "$root/fuzz/differential.R" "$seconds"

@@ -228,6 +228,8 @@ bool is_native_number(std::string_view token, const NumberValue& value) {
     return !(digits.size() > 1 && digits[0] == '0');
   }
   if (value.form != NumberForm::Double) return false;
+  // Zero is read without its sign, but the native writer keeps it: "-0.0".
+  if (value.double_value == 0.0) return token == "0.0" || token == "-0.0";
   char text[kNumberTextSize];
   const std::size_t n = g17_text(value.double_value, false, text);
   const std::string_view plain(text, n);

@@ -89,6 +89,9 @@ test_that("auto keeps the native writer's documents native", {
     writeLines(text, f)
     expect_identical(toon_info(f), toon_info(f, format = "native"), label = text)
   }
+  # A signed zero is the native writer's "-0.0", and keeps its sign.
+  expect_identical(1 / from_toon(to_toon(-0)), -Inf)
+  expect_identical(1 / from_toon(to_toon(list(z = -0)))$z, -Inf)
   # Hand-written text that is not valid TOON 4.0 follows the native rules.
   expect_identical(from_toon("a: 1 # note\nb: [2]:\n  - x\n  - y\n"), list(a = 1L, b = c("x", "y")))
 })
