@@ -218,8 +218,10 @@ test_that("hostile strings are quoted and escaped wherever they stand", {
     list(s = "a b", comma = "a b", pipe = "a b")
   )
   for (case in cases) {
-    for (d in c(",", "|")) {
-      form <- if (d == ",") case$comma else case$pipe
+    for (d in c(",", "|", "\t")) {
+      # Under a tab only the tab itself needs quotes, and it always does.
+      form <- switch(d, "," = case$comma, "|" = case$pipe,
+                     if (case$s %in% c("a,b", "a|b")) case$s else case$pipe)
       sym <- if (d == ",") "" else d
       label <- sprintf("%s with %s", encodeString(case$s, quote = "'"), d)
       expect_identical(std(list(k = case$s), delimiter = d), paste0("k: ", form), label = label)
@@ -229,6 +231,32 @@ test_that("hostile strings are quoted and escaped wherever they stand", {
                        paste0("[1", sym, "]{k", d, "n}:\n  ", form, d, "1"), label = label)
       expect_identical(std(list(case$s, list(1L)), delimiter = d),
                        paste0("[2", sym, "]:\n  - ", form, "\n  - [1", sym, "]: 1"), label = label)
+    }
+  }
+})
+
+test_that("keys and field names are bare only as identifiers, whatever the delimiter", {
+  quoted <- function(s) {
+    s <- gsub("\\", "\\\\", s, fixed = TRUE)
+    s <- gsub("\"", "\\\"", s, fixed = TRUE)
+    s <- gsub("\n", "\\n", s, fixed = TRUE)
+    s <- gsub("\r", "\\r", s, fixed = TRUE)
+    s <- gsub("\t", "\\t", s, fixed = TRUE)
+    paste0("\"", gsub("\001", "\\u0001", s, fixed = TRUE), "\"")
+  }
+  keys <- c(hostile_strings, "id", "_x", "a.b", "A1", "1a", "a-b", "a b", "a,b", "a|b", "a\tb")
+  for (k in unique(keys)) {
+    form <- if (grepl("^[A-Za-z_][A-Za-z0-9_.]*$", k)) k else quoted(enc2utf8(k))
+    for (d in c(",", "|", "\t")) {
+      sym <- if (d == ",") "" else d
+      label <- sprintf("key %s with %s", encodeString(k, quote = "'"), encodeString(d))
+      expect_identical(std(setNames(list(1L), k), delimiter = d), paste0(form, ": 1"), label = label)
+      expect_identical(std(setNames(list(1:2), k), delimiter = d), paste0(form, "[2", sym, "]: 1", d, "2"),
+                       label = label)
+      df <- data.frame(1L, 2L)
+      names(df) <- c(k, "z")
+      expect_identical(std(df, delimiter = d), paste0("[1", sym, "]{", form, d, "z}:\n  1", d, "2"),
+                       label = label)
     }
   }
 })
