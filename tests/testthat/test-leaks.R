@@ -79,9 +79,11 @@ test_that("interrupts sent to a streaming R process leak nothing", {
     sprintf("rows <- %s", deparse(rows)),
     "caught <- 0L",
     # An interrupt that lands in the callback fails the stream with an error.
-    "stream <- function() allowInterrupts(tryCatch({",
+    # The handlers are in place before interrupts are let in, so that none
+    # can land between the two and end the script before it reports.
+    "stream <- function() tryCatch(allowInterrupts({",
     "  toon_stream_rows(rows, function(df) NULL, batch_size = 20000L); 0L",
-    "}, interrupt = function(e) 1L, error = function(e) 1L))",
+    "}), interrupt = function(e) 1L, error = function(e) 1L)",
     "suspendInterrupts({",
     "  for (i in 1:5) caught <- caught + stream()",
     "  invisible(gc()); f0 <- fds(); r0 <- rss()",
@@ -105,6 +107,8 @@ test_that("interrupts sent to a streaming R process leak nothing", {
     if (!is.na(pid)) tools::pskill(pid, tools::SIGINT)
     Sys.sleep(0.03)
   }
+  expect_true(file.exists(result), label = "the child's report")
+  if (!file.exists(result)) return()
   got <- as.numeric(readLines(result))
   expect_gte(got[1], 200)
   expect_identical(got[2], 0)
