@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 #include <stdexcept>
+#include <cstdint>
+#include <vector>
 
 #include "boundary/columns_r.h"
 
@@ -17,34 +19,93 @@ namespace wrenfold {
 namespace {
 
 // Numeric values kept in R vectors from the start: allocation runs through
-// the unwind helper, and each vector is preserved until its buffer lets it go
-// (to the data frame that holds it, or to nothing on failure).
+// the unwind helper, and each vector is kept in a slot of one preserved list
+// until its buffer lets it go (to the data frame that holds it, or to
+// nothing on failure). A block's handle names its slot, so letting it go
+// clears the slot: R's own precious list is searched from its head on every
+// release, which made a frame of many columns cost the square of their
+// number.
 class RVectorStore final : public VectorStore {
  public:
   void* allocate(VectorKind kind, std::size_t n, void*& handle) override {
     if (n > static_cast<std::size_t>(R_XLEN_T_MAX)) throw std::bad_alloc();
-    SEXPTYPE type = kind == VectorKind::Logical ? LGLSXP : kind == VectorKind::Integer ? INTSXP : REALSXP;
+    const SEXPTYPE type = kind == VectorKind::Logical ? LGLSXP : kind == VectorKind::Integer ? INTSXP : REALSXP;
+    if (free_.empty()) grow_pool();
+    const R_xlen_t slot = free_.back();
+    SEXP pool = pool_;
     SEXP v = unwind_protect([&] {
-      SEXP out = PROTECT(Rf_allocVector(type, static_cast<R_xlen_t>(n)));
+      SEXP out = Rf_allocVector(type, static_cast<R_xlen_t>(n));
+      SET_VECTOR_ELT(pool, slot, out);
+      return out;
+    });
+    free_.pop_back();
+    handle = handle_of(slot);
+    return type == REALSXP ? static_cast<void*>(REAL(v)) : static_cast<void*>(INTEGER_OR_LOGICAL(v));
+  }
+
+  void release(void* handle) noexcept override {
+    const R_xlen_t slot = slot_of(handle);
+    SET_VECTOR_ELT(pool_, slot, R_NilValue);
+    // free_ has room for every slot of the pool: this never allocates.
+    free_.push_back(slot);
+    if (free_.size() == static_cast<std::size_t>(XLENGTH(pool_)) && XLENGTH(pool_) > kKeptSlots) {
+      // A very wide frame is done with: its bookkeeping goes too.
+      R_ReleaseObject(pool_);
+      pool_ = nullptr;
+      std::vector<R_xlen_t>().swap(free_);
+    }
+  }
+
+  // The vector a block lives in.
+  SEXP vector(void* handle) const { return VECTOR_ELT(pool_, slot_of(handle)); }
+
+ private:
+  // A pool of at most this many slots stays for the next read.
+  static constexpr R_xlen_t kKeptSlots = 4096;
+
+  static int* INTEGER_OR_LOGICAL(SEXP v) { return TYPEOF(v) == LGLSXP ? LOGICAL(v) : INTEGER(v); }
+  // Slot k is named k + 1: a null handle means memory of no store.
+  static void* handle_of(R_xlen_t slot) {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(slot) + 1);
+  }
+  static R_xlen_t slot_of(void* handle) {
+    return static_cast<R_xlen_t>(reinterpret_cast<std::uintptr_t>(handle) - 1);
+  }
+
+  // Doubles the pool, the vectors held moved to the new list.
+  void grow_pool() {
+    const R_xlen_t old_size = pool_ == nullptr ? 0 : XLENGTH(pool_);
+    const R_xlen_t new_size = old_size < 64 ? 64 : old_size * 2;
+    free_.reserve(static_cast<std::size_t>(new_size));
+    SEXP old_pool = pool_;
+    SEXP grown = unwind_protect([&] {
+      SEXP out = PROTECT(Rf_allocVector(VECSXP, new_size));
+      for (R_xlen_t i = 0; i < old_size; ++i) SET_VECTOR_ELT(out, i, VECTOR_ELT(old_pool, i));
       R_PreserveObject(out);
       UNPROTECT(1);
       return out;
     });
-    handle = v;
-    return type == REALSXP ? static_cast<void*>(REAL(v)) : static_cast<void*>(INTEGER_OR_LOGICAL(v));
+    if (old_pool != nullptr) R_ReleaseObject(old_pool);
+    pool_ = grown;
+    for (R_xlen_t i = new_size; i-- > old_size;) free_.push_back(i);
   }
-  void release(void* handle) noexcept override { R_ReleaseObject(static_cast<SEXP>(handle)); }
 
- private:
-  static int* INTEGER_OR_LOGICAL(SEXP v) { return TYPEOF(v) == LGLSXP ? LOGICAL(v) : INTEGER(v); }
+  SEXP pool_ = nullptr;
+  // Slots holding no vector.
+  std::vector<R_xlen_t> free_;
 };
+
+RVectorStore& the_store() {
+  static RVectorStore store;
+  return store;
+}
 
 // The buffer's own R vector when the values fill it exactly; otherwise a new
 // vector with the values copied in (protected by the caller's count).
 template <typename T>
 SEXP vector_of(const PodBuffer<T>& values, SEXPTYPE type, R_xlen_t n, int& protections) {
-  SEXP own = static_cast<SEXP>(values.handle());
-  if (own != nullptr && TYPEOF(own) == static_cast<int>(type) && XLENGTH(own) == n) return own;
+  SEXP own = values.handle() == nullptr ? R_NilValue : the_store().vector(values.handle());
+  if (own != R_NilValue && TYPEOF(own) == static_cast<int>(type) && XLENGTH(own) == n) return own;
   SEXP out = PROTECT(Rf_allocVector(type, n));
   ++protections;
   void* dest = type == REALSXP ? static_cast<void*>(REAL(out))
@@ -56,10 +117,7 @@ SEXP vector_of(const PodBuffer<T>& values, SEXPTYPE type, R_xlen_t n, int& prote
 
 }  // namespace
 
-VectorStore* r_vector_store() {
-  static RVectorStore store;
-  return &store;
-}
+VectorStore* r_vector_store() { return &the_store(); }
 
 // NA rows already hold R's own NA in the numeric buffers, so numeric values
 // go to R as they are.

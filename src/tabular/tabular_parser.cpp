@@ -300,12 +300,23 @@ void TabularParser::fit_row_width(std::size_t n, std::string_view line, std::uin
   if (extra > options.max_extra_cols || extra_cols_added > options.max_extra_cols - extra) {
     throw error_at("max_extra_cols exceeded", line, number, at, source_name);
   }
-  const std::size_t m = columns.size();
-  const std::size_t total = m + (n - width_);
-  columns.reserve(total);
-  field_names.reserve(total);
-  const std::uint64_t capacity = ColBuilder::initial_capacity(
-      capacity_hint(), total, reader_ == nullptr ? UINT64_MAX : reader_->remaining_bytes());
+  // Room for every new column at once (a single row may add a million), but
+  // never exactly: rows that widen the table one cell at a time would move
+  // every column each time.
+  const std::size_t total = columns.size() + (n - width_);
+  if (columns.capacity() < total) {
+    const std::size_t room = std::max(total, columns.capacity() * 2);
+    columns.reserve(room);
+    field_names.reserve(room);
+    column_cells_.reserve(room);
+    column_requests_.reserve(room);
+  }
+  const std::uint64_t left = reader_ == nullptr ? UINT64_MAX : reader_->remaining_bytes();
+  // A row that widens the table where the input ends (one wide row) gives
+  // columns of their final length, which become the frame's vectors as
+  // they are.
+  const std::uint64_t capacity =
+      left == 0 ? batch_rows + 1 : ColBuilder::initial_capacity(capacity_hint(), total, left);
   for (std::size_t cell = width_; cell < n; ++cell) {
     std::string name = "V" + std::to_string(columns.size() + 1);
     field_names.push_back(name);

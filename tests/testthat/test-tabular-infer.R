@@ -32,7 +32,14 @@ test_that("cells infer the narrowest type that holds the column", {
     list(name = "words that are text", cells = c("NA", "TRUE", "+5", "1_000", "12abc", "NULL"),
          want = c("NA", "TRUE", "+5", "1_000", "12abc", "NULL")),
     list(name = "exponents", cells = c("1e5", ".5", "1."), want = c(1e5, 0.5, 1)),
-    list(name = "huge integer form is double", cells = c("99999999999999999999"), want = 1e20)
+    list(name = "huge integer form is double", cells = c("99999999999999999999"), want = 1e20),
+    # A column's values are reserved when its first value comes, after any
+    # number of NA rows.
+    list(name = "many nulls then a bool", cells = c(rep("null", 40), "true"), want = c(rep(NA, 40), TRUE)),
+    list(name = "many nulls then an integer", cells = c(rep("null", 40), "3"), want = c(rep(NA, 40), 3L)),
+    list(name = "many nulls then a double", cells = c(rep("null", 40), "0.5"), want = c(rep(NA, 40), 0.5)),
+    list(name = "many nulls then text", cells = c(rep("null", 40), "x"), want = c(rep(NA, 40), "x")),
+    list(name = "many nulls", cells = rep("null", 3000), want = rep(NA, 3000))
   )
   for (case in cases) {
     expect_identical(one_column(case$cells, warn = FALSE), case$want, label = case$name)
