@@ -83,6 +83,21 @@ test_that("quoted cells are always text and decode their escapes", {
   expect_identical(Encoding(one_column("\"caf\\u00e9\"")), "UTF-8")
 })
 
+test_that("repeated texts of a column come back as written, NUL cuts included", {
+  # Repeats reuse the R string made for their first occurrence; texts that
+  # differ only past a NUL, or in length, are told apart.
+  values <- c("", "a", "ab", "abcdefgh", "abcdefghi", "caf\u00e9", "\u20ac\u20ac", "x, y", "null", "1")
+  cells <- c(paste0("\"", enc2utf8(values), "\""), "\"ab\\u0000cd\"", "\"abcdefghij\\u0000k\"", "\"\\u0000\"")
+  want <- c(values, "ab", "abcdefghij", "")
+  picks <- rep_len(c(seq_along(cells), rev(seq_along(cells)), 3L, 3L, 11L, 1L), 3000L)
+  got <- one_column(cells[picks])
+  expect_identical(got, want[picks])
+  expect_identical(Encoding(got[picks == 6L]), rep("UTF-8", sum(picks == 6L)))
+  # Many distinct texts share the cache's slots.
+  distinct <- sprintf("name-%05d", 1:5000)
+  expect_identical(one_column(paste0("\"", distinct[c(1:5000, 5000:1)], "\"")), distinct[c(1:5000, 5000:1)])
+})
+
 test_that("writer output with an escaped quote before a hash reads back whole", {
   df <- read_toon_df(fixture("escaped-quote-before-hash.toon"))
   expect_identical(df, data.frame(x = "5\" #2", y = 1L))
