@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -214,4 +215,91 @@ TEST(ColBuilder, TypeNames) {
   for (const char* other : {"character", "Integer", "numeric", "", "DOUBLE"}) {
     EXPECT_EQ(col_type_from_name(other), ColType::Character) << other;
   }
+}
+
+namespace {
+
+// Blocks in malloc'd memory, counted by kind, as the R layer's store hands
+// out R vectors: a column's values must end in one block of its own type,
+// as long as its capacity, and no block may outlive the column.
+class CountingStore final : public VectorStore {
+ public:
+  struct Block {
+    VectorKind kind;
+    std::size_t n;
+    void* data;
+  };
+  void* allocate(VectorKind kind, std::size_t n, void*& handle) override {
+    Block* block = new Block{kind, n, std::calloc(n == 0 ? 1 : n, sizeof(double))};
+    ++made;
+    ++live;
+    handle = block;
+    return block->data;
+  }
+  void release(void* handle) noexcept override {
+    Block* block = static_cast<Block*>(handle);
+    std::free(block->data);
+    delete block;
+    --live;
+  }
+  int made = 0;
+  int live = 0;
+};
+
+}  // namespace
+
+TEST(ColBuilder, StoreBlocksHaveTheColumnsType) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cells;
+    ColType type;
+    VectorKind kind;
+    std::vector<std::string> want_tail;
+  };
+  const std::vector<std::string> nulls(40, "null");
+  auto after_nulls = [&](std::vector<std::string> cells) {
+    std::vector<std::string> all = nulls;
+    all.insert(all.end(), cells.begin(), cells.end());
+    return all;
+  };
+  const std::vector<Case> cases = {
+      {"a bool first", {"true", "null", "false"}, ColType::Logical, VectorKind::Logical, {"TRUE", "NA", "FALSE"}},
+      {"nulls then a bool", after_nulls({"true"}), ColType::Logical, VectorKind::Logical, {"NA", "TRUE"}},
+      {"nulls then an integer", after_nulls({"7"}), ColType::Integer, VectorKind::Integer, {"NA", "7L"}},
+      {"nulls then a double", after_nulls({"0.5"}), ColType::Double, VectorKind::Double, {"NA", "0.5"}},
+      {"a bool then an integer", {"true", "2"}, ColType::Integer, VectorKind::Integer, {"1L", "2L"}},
+      {"an integer then a double", {"1", "null", "2.5"}, ColType::Double, VectorKind::Double, {"NA", "2.5"}},
+  };
+  for (const Case& c : cases) {
+    CountingStore store;
+    {
+      ColBuilder column("x", 64, &store);
+      // An untyped column takes no block before its first value.
+      EXPECT_EQ(store.made, 0) << c.name;
+      for (std::size_t i = 0; i < c.cells.size(); ++i) column.set(i, c.cells[i]);
+      EXPECT_EQ(column.col_type, c.type) << c.name;
+      std::vector<std::string> got = values(column);
+      got.erase(got.begin(), got.end() - static_cast<std::ptrdiff_t>(c.want_tail.size()));
+      EXPECT_EQ(got, c.want_tail) << c.name;
+      EXPECT_EQ(store.live, 1) << c.name;
+      const void* handle = c.type == ColType::Logical   ? column.logical_values.handle()
+                           : c.type == ColType::Integer ? column.integer_values.handle()
+                                                        : column.double_values.handle();
+      ASSERT_NE(handle, nullptr) << c.name;
+      const auto* block = static_cast<const CountingStore::Block*>(handle);
+      EXPECT_EQ(block->kind, c.kind) << c.name;
+      EXPECT_EQ(block->n, 64u) << c.name;
+    }
+    EXPECT_EQ(store.live, 0) << c.name;
+  }
+  // A column of NA rows only grows its own block and keeps no other.
+  CountingStore store;
+  {
+    ColBuilder column("x", 64, &store);
+    for (std::size_t i = 0; i < 3000; ++i) column.set(i, "null");
+    EXPECT_EQ(store.live, 1);
+    EXPECT_EQ(column.col_type, ColType::Unset);
+    EXPECT_TRUE(column.is_na(2999));
+  }
+  EXPECT_EQ(store.live, 0);
 }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -381,6 +384,109 @@ TEST(AutoTables, RowForms) {
     for (std::string_view field : fields) cells.push_back(classify_primitive(field));
     EXPECT_EQ(is_native_row(c.row, fields, cells), c.native) << c.row;
   }
+}
+
+namespace {
+
+// The native writer's doubles are "%.17g": a token with fewer digits is one
+// exactly when printing its value with 17 digits gives it back.
+bool prints_back(std::string_view token, double value) {
+  char text[40];
+  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
+  return std::string_view(text, static_cast<std::size_t>(result.ptr - text)) == token;
+}
+
+// A small deterministic generator, so that a failure names its case.
+struct Bits {
+  std::uint64_t state;
+  std::uint64_t next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+};
+
+}  // namespace
+
+TEST(AutoTables, ShortDoublesAreNativeExactlyWhenTheyPrintBack) {
+  std::vector<double> values = {0.1, 0.5, 1.5, 16.07, 27.03, 0.3, 1e23, 1e22, 5e-324, 1e-5, 123456.789,
+                                9007199254740993.0, 0.0001, 4.35, 2.675, 1e15 + 0.5};
+  for (int e = -22; e <= 22; ++e) {
+    const double p = std::pow(10.0, e);
+    values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), 3 * p, 7.5 * p});
+  }
+  Bits bits{0x9E3779B97F4A7C15ull};
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t raw = bits.next();
+    double x;
+    std::memcpy(&x, &raw, sizeof x);
+    if (std::isfinite(x)) values.push_back(x);
+    values.push_back(static_cast<double>(raw % 100000000) / 1000.0);
+    values.push_back(static_cast<double>(raw % 1000) * std::pow(10.0, static_cast<int>(raw >> 40) % 40 - 20));
+  }
+  int checked = 0;
+  for (double v : values) {
+    for (double x : {v, -v}) {
+      for (int precision = 1; precision <= 16; ++precision) {
+        char text[40];
+        auto result = std::to_chars(text, text + sizeof text, x, std::chars_format::general, precision);
+        const std::string_view token(text, static_cast<std::size_t>(result.ptr - text));
+        const Primitive cell = classify_primitive(token);
+        if (cell.kind != Primitive::Double) continue;
+        ASSERT_EQ(is_native_cell(token, cell), prints_back(token, cell.double_value)) << token;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100000);
+}
+
+TEST(AutoTables, NativeRowsReadInOnePassAsTheLongWay) {
+  // Cells the writer writes, and near misses that must take the long way.
+  const std::vector<std::string> pieces = {
+      "1", "-7", "0", "2147483647", "2147483648", "null", "true", "false", "inf", "-inf", "nan", "1.5",
+      "0.10000000000000001", "0.1", "1e+22", "1e22", "007", "\"x\"", "\"\"", "\"a, b\"", "\"q\\\"q\"", "\"\\\\\"",
+      "\"#\"", "\"x\" # c", "\"a\"b", "x", "", " 1", "1 ", "# c", "\"open", "\"end\\", "1.50", "+1", "\t2",
+      "infinity", ".5", "-", "-0", "00", "1e+400", "1e-400", "99999999999", "4294967296", "-2147483648",
+      "1.0000000000000001e-05", "nan(x)", "null#", "1.5e", "1.5e+", "1.5x", "-1.5", "1,5", "2.5e-07", "12345.678"};
+  const std::vector<std::string> joints = {", ", ",", ",  ", " , ", ", # ", ",\t"};
+  Bits bits{12345};
+  std::vector<std::string_view> long_fields;
+  std::vector<Primitive> long_cells;
+  std::vector<std::string_view> fields;
+  std::vector<Primitive> cells;
+  int fast = 0;
+  for (int i = 0; i < 30000; ++i) {
+    std::string row;
+    const int n = 1 + static_cast<int>(bits.next() % 5);
+    for (int j = 0; j < n; ++j) {
+      if (j > 0) row += bits.next() % 4 == 0 ? joints[bits.next() % joints.size()] : ", ";
+      row += pieces[bits.next() % pieces.size()];
+    }
+    const std::string_view text = trim(row);
+    for (bool cut : {true, false}) {
+      split_row(text, ',', long_fields, cut);
+      long_cells.clear();
+      for (std::string_view field : long_fields) long_cells.push_back(classify_primitive(field));
+      const bool native = is_native_row(text, long_fields, long_cells);
+      const bool one_pass = read_native_row(text, fields, cells);
+      ASSERT_EQ(one_pass, native) << row;
+      if (!one_pass) continue;
+      ++fast;
+      ASSERT_EQ(fields, long_fields) << row;
+      ASSERT_EQ(cells.size(), long_cells.size()) << row;
+      for (std::size_t k = 0; k < cells.size(); ++k) {
+        EXPECT_EQ(cells[k].kind, long_cells[k].kind) << row;
+        EXPECT_EQ(cells[k].int_value, long_cells[k].int_value) << row;
+        EXPECT_EQ(cells[k].text, long_cells[k].text) << row;
+        if (cells[k].kind == Primitive::Double) {
+          EXPECT_EQ(shown_double(cells[k].double_value), shown_double(long_cells[k].double_value)) << row;
+        }
+      }
+    }
+  }
+  EXPECT_GT(fast, 1000);
 }
 
 TEST(TableOptions, NmaxSkipAndSelection) {

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 #include <stdexcept>
+#include <cstdint>
+#include <vector>
 
 #include "boundary/columns_r.h"
 
@@ -17,34 +19,93 @@ namespace wrenfold {
 namespace {
 
 // Numeric values kept in R vectors from the start: allocation runs through
-// the unwind helper, and each vector is preserved until its buffer lets it go
-// (to the data frame that holds it, or to nothing on failure).
+// the unwind helper, and each vector is kept in a slot of one preserved list
+// until its buffer lets it go (to the data frame that holds it, or to
+// nothing on failure). A block's handle names its slot, so letting it go
+// clears the slot: R's own precious list is searched from its head on every
+// release, which made a frame of many columns cost the square of their
+// number.
 class RVectorStore final : public VectorStore {
  public:
   void* allocate(VectorKind kind, std::size_t n, void*& handle) override {
     if (n > static_cast<std::size_t>(R_XLEN_T_MAX)) throw std::bad_alloc();
-    SEXPTYPE type = kind == VectorKind::Logical ? LGLSXP : kind == VectorKind::Integer ? INTSXP : REALSXP;
+    const SEXPTYPE type = kind == VectorKind::Logical ? LGLSXP : kind == VectorKind::Integer ? INTSXP : REALSXP;
+    if (free_.empty()) grow_pool();
+    const R_xlen_t slot = free_.back();
+    SEXP pool = pool_;
     SEXP v = unwind_protect([&] {
-      SEXP out = PROTECT(Rf_allocVector(type, static_cast<R_xlen_t>(n)));
+      SEXP out = Rf_allocVector(type, static_cast<R_xlen_t>(n));
+      SET_VECTOR_ELT(pool, slot, out);
+      return out;
+    });
+    free_.pop_back();
+    handle = handle_of(slot);
+    return type == REALSXP ? static_cast<void*>(REAL(v)) : static_cast<void*>(INTEGER_OR_LOGICAL(v));
+  }
+
+  void release(void* handle) noexcept override {
+    const R_xlen_t slot = slot_of(handle);
+    SET_VECTOR_ELT(pool_, slot, R_NilValue);
+    // free_ has room for every slot of the pool: this never allocates.
+    free_.push_back(slot);
+    if (free_.size() == static_cast<std::size_t>(XLENGTH(pool_)) && XLENGTH(pool_) > kKeptSlots) {
+      // A very wide frame is done with: its bookkeeping goes too.
+      R_ReleaseObject(pool_);
+      pool_ = nullptr;
+      std::vector<R_xlen_t>().swap(free_);
+    }
+  }
+
+  // The vector a block lives in.
+  SEXP vector(void* handle) const { return VECTOR_ELT(pool_, slot_of(handle)); }
+
+ private:
+  // A pool of at most this many slots stays for the next read.
+  static constexpr R_xlen_t kKeptSlots = 4096;
+
+  static int* INTEGER_OR_LOGICAL(SEXP v) { return TYPEOF(v) == LGLSXP ? LOGICAL(v) : INTEGER(v); }
+  // Slot k is named k + 1: a null handle means memory of no store.
+  static void* handle_of(R_xlen_t slot) {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(slot) + 1);
+  }
+  static R_xlen_t slot_of(void* handle) {
+    return static_cast<R_xlen_t>(reinterpret_cast<std::uintptr_t>(handle) - 1);
+  }
+
+  // Doubles the pool, the vectors held moved to the new list.
+  void grow_pool() {
+    const R_xlen_t old_size = pool_ == nullptr ? 0 : XLENGTH(pool_);
+    const R_xlen_t new_size = old_size < 64 ? 64 : old_size * 2;
+    free_.reserve(static_cast<std::size_t>(new_size));
+    SEXP old_pool = pool_;
+    SEXP grown = unwind_protect([&] {
+      SEXP out = PROTECT(Rf_allocVector(VECSXP, new_size));
+      for (R_xlen_t i = 0; i < old_size; ++i) SET_VECTOR_ELT(out, i, VECTOR_ELT(old_pool, i));
       R_PreserveObject(out);
       UNPROTECT(1);
       return out;
     });
-    handle = v;
-    return type == REALSXP ? static_cast<void*>(REAL(v)) : static_cast<void*>(INTEGER_OR_LOGICAL(v));
+    if (old_pool != nullptr) R_ReleaseObject(old_pool);
+    pool_ = grown;
+    for (R_xlen_t i = new_size; i-- > old_size;) free_.push_back(i);
   }
-  void release(void* handle) noexcept override { R_ReleaseObject(static_cast<SEXP>(handle)); }
 
- private:
-  static int* INTEGER_OR_LOGICAL(SEXP v) { return TYPEOF(v) == LGLSXP ? LOGICAL(v) : INTEGER(v); }
+  SEXP pool_ = nullptr;
+  // Slots holding no vector.
+  std::vector<R_xlen_t> free_;
 };
+
+RVectorStore& the_store() {
+  static RVectorStore store;
+  return store;
+}
 
 // The buffer's own R vector when the values fill it exactly; otherwise a new
 // vector with the values copied in (protected by the caller's count).
 template <typename T>
 SEXP vector_of(const PodBuffer<T>& values, SEXPTYPE type, R_xlen_t n, int& protections) {
-  SEXP own = static_cast<SEXP>(values.handle());
-  if (own != nullptr && TYPEOF(own) == static_cast<int>(type) && XLENGTH(own) == n) return own;
+  SEXP own = values.handle() == nullptr ? R_NilValue : the_store().vector(values.handle());
+  if (own != R_NilValue && TYPEOF(own) == static_cast<int>(type) && XLENGTH(own) == n) return own;
   SEXP out = PROTECT(Rf_allocVector(type, n));
   ++protections;
   void* dest = type == REALSXP ? static_cast<void*>(REAL(out))
@@ -54,12 +115,69 @@ SEXP vector_of(const PodBuffer<T>& values, SEXPTYPE type, R_xlen_t n, int& prote
   return out;
 }
 
+// The CHARSXPs of the texts a character column saw last, by a hash of their
+// bytes: a repeated value (a category, a flag, a code) costs one hash and
+// one compare instead of a search of R's global string cache and a scan of
+// its bytes. Direct-mapped, so a miss only replaces one slot. Every entry is
+// an element of the vector being filled, which keeps it alive.
+class CharCache {
+ public:
+  // The CHARSXP of `size` bytes at `data`, cut at the first NUL (an R string
+  // ends there).
+  SEXP get(const char* data, std::size_t size) {
+    bool nul = false;
+    std::uint64_t h = hash(data, size, nul);
+    if (nul) {
+      size = length_to_nul(data, size);
+      h = hash(data, size, nul);
+    }
+    if (size == 0) return R_BlankString;
+    SEXP& slot = slots_[h & (kSlots - 1)];
+    if (slot != nullptr && static_cast<std::size_t>(LENGTH(slot)) == size &&
+        std::memcmp(CHAR(slot), data, size) == 0) {
+      return slot;
+    }
+    // NOPROTECT: the caller stores it into its protected vector before the
+    // next allocation.
+    slot = Rf_mkCharLenCE(data, static_cast<int>(size), CE_UTF8);
+    return slot;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 1024;
+
+  // Eight bytes at a time, noting any zero byte on the way.
+  static std::uint64_t hash(const char* data, std::size_t size, bool& nul) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    std::uint64_t h = size * kMul;
+    std::uint64_t zeros = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      zeros |= (word - kOnes) & ~word & kHighs;
+      h = (h ^ word) * kMul;
+      h ^= h >> 29;
+    }
+    if (i < size) {
+      // The missing bytes count as 0x01, never as zeros.
+      std::uint64_t word = kOnes;
+      std::memcpy(&word, data + i, size - i);
+      zeros |= (word - kOnes) & ~word & kHighs;
+      h = (h ^ word) * kMul;
+    }
+    nul = zeros != 0;
+    return h ^ (h >> 32);
+  }
+
+  SEXP slots_[kSlots] = {};
+};
+
 }  // namespace
 
-VectorStore* r_vector_store() {
-  static RVectorStore store;
-  return &store;
-}
+VectorStore* r_vector_store() { return &the_store(); }
 
 // NA rows already hold R's own NA in the numeric buffers, so numeric values
 // go to R as they are.
@@ -82,15 +200,15 @@ SEXP column_vector(ColBuilder& column) {
     case ColType::Character: {
       out = PROTECT(Rf_allocVector(STRSXP, n));
       ++protections;
+      CharCache cache;
       for (R_xlen_t i = 0; i < n; ++i) {
         if (column.is_na(static_cast<std::uint64_t>(i))) {
           SET_STRING_ELT(out, i, NA_STRING);
           continue;
         }
-        std::string_view text = column.text_at(static_cast<std::uint64_t>(i));
         // An R string ends at its first NUL (a decoded \u0000).
-        std::size_t length = length_to_nul(text.data(), text.size());
-        SET_STRING_ELT(out, i, Rf_mkCharLenCE(text.data(), static_cast<int>(length), CE_UTF8));
+        std::string_view text = column.text_at(static_cast<std::uint64_t>(i));
+        SET_STRING_ELT(out, i, cache.get(text.data(), text.size()));
       }
       break;
     }

@@ -69,7 +69,10 @@ ColBuilder::ColBuilder(std::string name_, std::uint64_t capacity_, VectorStore* 
 void ColBuilder::reserve_current(std::uint64_t n) {
   const std::size_t rows = static_cast<std::size_t>(n);
   switch (col_type) {
-    case ColType::Unset:
+    // An untyped column holds only NA rows, usually few: its values are
+    // reserved once a cell gives it a type, so that a column is not made
+    // twice (a table may have a million of them).
+    case ColType::Unset: break;
     case ColType::Logical: logical_values.reserve(rows); break;
     case ColType::Integer: integer_values.reserve(rows); break;
     case ColType::Double: double_values.reserve(rows); break;
@@ -153,7 +156,7 @@ void ColBuilder::store(std::uint64_t row, const Primitive& cell) {
 void ColBuilder::store_bool(bool value) {
   switch (col_type) {
     case ColType::Unset:
-      col_type = ColType::Logical;
+      promote_to(ColType::Logical);
       logical_values.push_back(value ? 1 : 0);
       break;
     case ColType::Logical: logical_values.push_back(value ? 1 : 0); break;
@@ -212,6 +215,7 @@ void ColBuilder::promote_to(ColType target) {
     case ColType::Unset:
     case ColType::Logical:
       // Unset to Logical: the same storage, all rows NA so far.
+      logical_values.reserve(room);
       break;
     case ColType::Integer:
       if (logical_values.handle() == nullptr) {
@@ -267,11 +271,11 @@ void ColBuilder::set_head_texts(StringValues&& head) {
   if (head.size() != text_from_) {
     throw std::logic_error("ColBuilder::set_head_texts: one text per row below text_from()");
   }
-  head_texts_ = std::move(head);
+  head_texts_ = std::make_unique<StringValues>(std::move(head));
 }
 
 void ColBuilder::release_storage() noexcept {
-  head_texts_.release();
+  head_texts_.reset();
   text_from_ = 0;
   logical_values.release();
   integer_values.release();

@@ -6,6 +6,7 @@
 // the boundary's business (boundary/columns_r.h).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,8 +48,8 @@ class StringValues {
 
  private:
   void close_cell(std::size_t before);
-  PodBuffer<char> bytes_;
-  PodBuffer<std::uint64_t> ends_;
+  PodBuffer<char, false> bytes_;
+  PodBuffer<std::uint64_t, false> ends_;
 };
 
 class ColBuilder {
@@ -89,11 +90,11 @@ class ColBuilder {
   // but read again from the input by the caller, as written, and handed
   // over with set_head_texts (exactly text_from() entries; NA rows any).
   std::uint64_t text_from() const { return text_from_; }
-  bool texts_complete() const { return head_texts_.size() == text_from_; }
+  bool texts_complete() const { return (head_texts_ ? head_texts_->size() : 0) == text_from_; }
   void set_head_texts(StringValues&& head);
   // The text of a row of a character column.
   std::string_view text_at(std::uint64_t row) const {
-    return row < text_from_ ? head_texts_.at(static_cast<std::size_t>(row))
+    return row < text_from_ ? head_texts_->at(static_cast<std::size_t>(row))
                             : string_values.at(static_cast<std::size_t>(row - text_from_));
   }
 
@@ -125,7 +126,7 @@ class ColBuilder {
   // Character columns: the texts of rows from text_from() on.
   StringValues string_values;
   // One bit per row, 64 rows a word; a set bit makes the row NA.
-  PodBuffer<std::uint64_t> na_flags;
+  PodBuffer<std::uint64_t, false> na_flags;
 
  private:
   // Brings `size` up to `row`, the skipped rows NA.
@@ -138,7 +139,8 @@ class ColBuilder {
   void reserve_current(std::uint64_t n);
 
   std::uint64_t text_from_ = 0;
-  StringValues head_texts_;
+  // Rare, and a table may have a million columns: kept out of line.
+  std::unique_ptr<StringValues> head_texts_;
 };
 
 }  // namespace wrenfold

@@ -3,7 +3,9 @@
 // bytes). By default it lives in malloc'd memory, so that growing it is a
 // realloc; given a VectorStore it lives in blocks of the store instead (R
 // vectors, for the columns of a data frame), moved by copy when it grows. It
-// owns its memory; pointers into it die at the next growth.
+// owns its memory; pointers into it die at the next growth. Buffers that
+// never live in a store (texts, NA flags) leave out the store's fields: a
+// table may have a million columns, each with several buffers.
 
 #include <cstddef>
 #include <cstdlib>
@@ -16,8 +18,20 @@
 
 namespace wrenfold {
 
-template <typename T>
-class PodBuffer {
+namespace detail {
+
+struct StoreBlock {
+  VectorStore* store_ = nullptr;
+  void* handle_ = nullptr;
+  VectorKind kind_ = VectorKind::Integer;
+};
+struct NoStoreBlock {};
+
+}  // namespace detail
+
+template <typename T, bool kStorable = true>
+class PodBuffer : private std::conditional_t<kStorable, detail::StoreBlock, detail::NoStoreBlock> {
+  using Block = std::conditional_t<kStorable, detail::StoreBlock, detail::NoStoreBlock>;
   static_assert(std::is_trivially_copyable<T>::value, "PodBuffer holds plain values only");
 
  public:
@@ -36,9 +50,10 @@ class PodBuffer {
 
   // Takes later memory from `store` as blocks of `kind`; only while empty.
   void use_store(VectorStore* store, VectorKind kind) {
+    static_assert(kStorable, "this buffer never lives in a store");
     if (data_ == nullptr) {
-      store_ = store;
-      kind_ = kind;
+      this->store_ = store;
+      this->kind_ = kind;
     }
   }
 
@@ -51,18 +66,26 @@ class PodBuffer {
   const T& operator[](std::size_t i) const { return data_[i]; }
   T& back() { return data_[size_ - 1]; }
   // The store's name for the current block (null for malloc'd memory).
-  void* handle() const { return handle_; }
+  void* handle() const {
+    if constexpr (kStorable) {
+      return this->handle_;
+    } else {
+      return nullptr;
+    }
+  }
 
   void reserve(std::size_t n) {
     if (n <= capacity_) return;
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    if (store_ != nullptr) {
-      void* handle = nullptr;
-      T* grown = static_cast<T*>(store_->allocate(kind_, n, handle));
-      if (size_ > 0) std::memcpy(grown, data_, size_ * sizeof(T));
-      drop_block();
-      data_ = grown;
-      handle_ = handle;
+    if (stored()) {
+      if constexpr (kStorable) {
+        void* handle = nullptr;
+        T* grown = static_cast<T*>(this->store_->allocate(this->kind_, n, handle));
+        if (size_ > 0) std::memcpy(grown, data_, size_ * sizeof(T));
+        drop_block();
+        data_ = grown;
+        this->handle_ = handle;
+      }
     } else {
       void* grown = std::realloc(data_, n * sizeof(T));
       if (grown == nullptr) throw std::bad_alloc();
@@ -88,9 +111,7 @@ class PodBuffer {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
-    std::swap(store_, other.store_);
-    std::swap(handle_, other.handle_);
-    std::swap(kind_, other.kind_);
+    std::swap(static_cast<Block&>(*this), static_cast<Block&>(other));
   }
   // Frees the memory, not only the contents; the store stays.
   void release() noexcept {
@@ -101,21 +122,27 @@ class PodBuffer {
   }
 
  private:
-  void drop_block() noexcept {
-    if (handle_ != nullptr) {
-      store_->release(handle_);
-      handle_ = nullptr;
+  bool stored() const {
+    if constexpr (kStorable) {
+      return this->store_ != nullptr;
     } else {
-      std::free(data_);
+      return false;
     }
+  }
+  void drop_block() noexcept {
+    if constexpr (kStorable) {
+      if (this->handle_ != nullptr) {
+        this->store_->release(this->handle_);
+        this->handle_ = nullptr;
+        return;
+      }
+    }
+    std::free(data_);
   }
 
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
-  VectorStore* store_ = nullptr;
-  void* handle_ = nullptr;
-  VectorKind kind_ = VectorKind::Integer;
 };
 
 }  // namespace wrenfold

@@ -25,6 +25,14 @@ bool is_native_cell(std::string_view token, const Primitive& cell);
 bool is_native_row(std::string_view text, const std::vector<std::string_view>& fields,
                    const std::vector<Primitive>& cells);
 
+// Splits and classifies, in one pass, a row's trimmed text as the native
+// writer writes it (what is_native_row accepts). True when it is such a
+// row: `fields` and `cells` are then what split_row (on ',', comments cut
+// or not) and classify_primitive give. False for any other row, with
+// `fields` and `cells` left in no useful state: such a row is read the long
+// way, which decides what it is.
+bool read_native_row(std::string_view text, std::vector<std::string_view>& fields, std::vector<Primitive>& cells);
+
 // Whether a row's trimmed text reads as a row of a comma table of `width`
 // cells under TOON 4.0, without any of its errors: no colon before the first
 // comma (which would end the rows), exactly `width` cells, every quoted cell

@@ -84,7 +84,9 @@ void TabularParser::set_standard_sources() {
     // The entry keys come first, as ".key", or ".key.1", ".key.2", ... when
     // a column already has that name.
     std::unordered_set<std::string> taken;
-    for (const auto& leaf : leaves) taken.insert(leaf.first);
+    for (const auto& leaf : leaves) {
+      if (leaf.first.compare(0, 4, ".key") == 0) taken.insert(leaf.first);
+    }
     std::string name = ".key";
     for (std::size_t k = 1; taken.count(name) > 0; ++k) name = ".key." + std::to_string(k);
     sources_.push_back(Source{std::move(name), kEntryKey});
@@ -95,9 +97,13 @@ void TabularParser::set_standard_sources() {
 
 void TabularParser::plan_columns() {
   const std::size_t n = sources_.size();
-  // The first column of each name, for lookups by name.
+  // The first column of each name, for lookups by name; only made when the
+  // call names columns (a table may have a million of them).
   std::unordered_map<std::string, std::size_t> first;
-  for (std::size_t k = n; k-- > 0;) first[sources_[k].name] = k;
+  if ((options.col_select && options.col_select->by_name) || !options.col_types.empty()) {
+    first.reserve(n);
+    for (std::size_t k = n; k-- > 0;) first[sources_[k].name] = k;
+  }
 
   std::vector<std::size_t> chosen;
   may_expand_ = !options.col_select.has_value();

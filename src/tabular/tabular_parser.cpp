@@ -216,7 +216,7 @@ TabularParser::LineRole TabularParser::role_of(std::string_view line, std::uint6
   return LineRole::Row;
 }
 
-TabularParser::RowJudgement TabularParser::judge_row(std::string_view line, std::string_view text) {
+TabularParser::RowJudgement TabularParser::judge_row(std::string_view line, std::string_view text, bool written) {
   // A blank or "//" line between rows, or rows anywhere but one indentation
   // step below the header, are no TOON 4.0 writing (TOON 4.0 refuses the
   // first and places rows there): the native reading stays.
@@ -228,9 +228,11 @@ TabularParser::RowJudgement TabularParser::judge_row(std::string_view line, std:
     layout_decided = true;
     return RowJudgement::Pinned;
   }
-  cells_.clear();
-  for (std::string_view field : fields_) cells_.push_back(classify_primitive(field));
-  if (fields_.size() != width_ || !is_native_row(text, fields_, cells_)) {
+  if (!written) {
+    cells_.clear();
+    for (std::string_view field : fields_) cells_.push_back(classify_primitive(field));
+  }
+  if (fields_.size() != width_ || !(written || is_native_row(text, fields_, cells_))) {
     // Not the native writer's; TOON 4.0's only if TOON 4.0 reads it without
     // an error (a quoted cell with text after its quote, a ragged row, a key
     // line are hand-written native rows).
@@ -267,12 +269,15 @@ bool TabularParser::next_row() {
       }
       // Nothing after the table is read: the rest belongs to other values.
       if (role == LineRole::End) return false;
-      // A trailing comment is cut in the same pass.
-      split_row(text, delimiter, fields_, options.allow_comments);
-      const RowJudgement judged = layout_decided ? RowJudgement::Pinned : judge_row(line, text);
+      // The native writer's rows are split and classified in one pass; any
+      // other row is split here (a trailing comment cut in the same pass)
+      // and its cells classified as they are stored.
+      const bool written = delimiter == ',' && read_native_row(text, fields_, cells_);
+      if (!written) split_row(text, delimiter, fields_, options.allow_comments);
+      const RowJudgement judged = layout_decided ? RowJudgement::Pinned : judge_row(line, text, written);
       if (judged != RowJudgement::Standard) {
         const bool stored = storing();
-        store_row(text, line, number, judged == RowJudgement::Native);
+        store_row(text, line, number, written || judged == RowJudgement::Native);
         if (stored) return true;
         continue;
       }
@@ -300,12 +305,23 @@ void TabularParser::fit_row_width(std::size_t n, std::string_view line, std::uin
   if (extra > options.max_extra_cols || extra_cols_added > options.max_extra_cols - extra) {
     throw error_at("max_extra_cols exceeded", line, number, at, source_name);
   }
-  const std::size_t m = columns.size();
-  const std::size_t total = m + (n - width_);
-  columns.reserve(total);
-  field_names.reserve(total);
-  const std::uint64_t capacity = ColBuilder::initial_capacity(
-      capacity_hint(), total, reader_ == nullptr ? UINT64_MAX : reader_->remaining_bytes());
+  // Room for every new column at once (a single row may add a million), but
+  // never exactly: rows that widen the table one cell at a time would move
+  // every column each time.
+  const std::size_t total = columns.size() + (n - width_);
+  if (columns.capacity() < total) {
+    const std::size_t room = std::max(total, columns.capacity() * 2);
+    columns.reserve(room);
+    field_names.reserve(room);
+    column_cells_.reserve(room);
+    column_requests_.reserve(room);
+  }
+  const std::uint64_t left = reader_ == nullptr ? UINT64_MAX : reader_->remaining_bytes();
+  // A row that widens the table where the input ends (one wide row) gives
+  // columns of their final length, which become the frame's vectors as
+  // they are.
+  const std::uint64_t capacity =
+      left == 0 ? batch_rows + 1 : ColBuilder::initial_capacity(capacity_hint(), total, left);
   for (std::size_t cell = width_; cell < n; ++cell) {
     std::string name = "V" + std::to_string(columns.size() + 1);
     field_names.push_back(name);

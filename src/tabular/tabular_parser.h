@@ -227,11 +227,12 @@ class TabularParser {
   // The row is in fields_ (and classified in cells_ when `classified`).
   void store_row(std::string_view text, std::string_view line, std::uint64_t number, bool classified);
   void fit_row_width(std::size_t n, std::string_view line, std::uint64_t number, bool stored);
-  // An "auto" table's row read natively (split in fields_): kept native for
+  // An "auto" table's row read natively (split in fields_, and classified
+  // in cells_ when `written`, read as the native writer's): kept native for
   // good, native so far (its cells classified in cells_), or only TOON 4.0
   // writes it.
   enum class RowJudgement { Pinned, Native, Standard };
-  RowJudgement judge_row(std::string_view line, std::string_view text);
+  RowJudgement judge_row(std::string_view line, std::string_view text, bool written);
   void switch_to_standard();
 
   // TOON 4.0 rows (tabular_standard.cpp).

@@ -76,6 +76,44 @@ test_that("warnings have their exact texts, in order, and only their messages", 
   expect_identical(df, data.frame(a = c(1L, 3L), b = c(2L, 4L), V3 = c(NA, 5L)))
 })
 
+test_that("rows wider than the header become columns in every layout", {
+  # Wide enough that the columns outgrow every first reservation; rows that
+  # widen the table one cell at a time move the columns each time.
+  n <- 5000L
+  wide_native <- paste(seq_len(n), collapse = ", ")
+  wide_standard <- paste(seq_len(n), collapse = ",")
+  cases <- list(
+    list(name = "native, one row", text = paste0("[1]{a}:\n  ", wide_native, "\n"), args = list(),
+         rows = 1L, min = n),
+    list(name = "native, the row at the end without a line feed", text = paste0("[1]{a}:\n  ", wide_native),
+         args = list(), rows = 1L, min = n),
+    list(name = "native, after a short row", text = paste0("[2]{a}:\n  0\n  ", wide_native, "\n"),
+         args = list(format = "native"), rows = 2L, min = 1L),
+    list(name = "TOON 4.0 lenient", text = paste0("[1]{a}:\n  ", wide_standard, "\n"),
+         args = list(format = "standard", strict = FALSE), rows = 1L, min = n),
+    list(name = "keyed TOON 4.0 lenient", text = paste0("t[1]{a}:\n  ", wide_standard, "\n"),
+         args = list(strict = FALSE), rows = 1L, min = n)
+  )
+  for (case in cases) {
+    got <- warning_texts(df <- do.call(from_toon_df, c(list(case$text), case$args)))
+    expect_identical(dim(df), c(case$rows, n), label = case$name)
+    expect_identical(names(df), c("a", paste0("V", 2:n)), label = case$name)
+    expect_identical(unname(unlist(df[case$rows, ])), seq_len(n), label = case$name)
+    if (case$rows == 2L) expect_true(all(is.na(unlist(df[1L, -1L]))), label = case$name)
+    # Rows all of one width are no ragged rows, however many columns they add.
+    want <- if (case$min == n) character() else {
+      paste0("Tabular rows had inconsistent field counts (min=", case$min, ", max=", n,
+             "). Schema expanded to ", n, " columns; missing values filled with NA.")
+    }
+    expect_identical(got, want, label = case$name)
+  }
+  growing <- c("[]{a}:", vapply(seq_len(300L), function(i) paste0("  ", paste(seq_len(i), collapse = ", ")), ""))
+  df <- suppressWarnings(from_toon_df(growing))
+  expect_identical(dim(df), c(300L, 300L))
+  expect_identical(df[[300L]], c(rep(NA, 299L), 300L))
+  expect_identical(df[[2L]], c(NA, rep(2L, 299L)))
+})
+
 test_that("warnings come only after a successful read", {
   expect_identical(warning_texts(error_text(from_toon_df("[5]{a}:\n 1\n\t2"))), character())
 })

@@ -32,7 +32,14 @@ test_that("cells infer the narrowest type that holds the column", {
     list(name = "words that are text", cells = c("NA", "TRUE", "+5", "1_000", "12abc", "NULL"),
          want = c("NA", "TRUE", "+5", "1_000", "12abc", "NULL")),
     list(name = "exponents", cells = c("1e5", ".5", "1."), want = c(1e5, 0.5, 1)),
-    list(name = "huge integer form is double", cells = c("99999999999999999999"), want = 1e20)
+    list(name = "huge integer form is double", cells = c("99999999999999999999"), want = 1e20),
+    # A column's values are reserved when its first value comes, after any
+    # number of NA rows.
+    list(name = "many nulls then a bool", cells = c(rep("null", 40), "true"), want = c(rep(NA, 40), TRUE)),
+    list(name = "many nulls then an integer", cells = c(rep("null", 40), "3"), want = c(rep(NA, 40), 3L)),
+    list(name = "many nulls then a double", cells = c(rep("null", 40), "0.5"), want = c(rep(NA, 40), 0.5)),
+    list(name = "many nulls then text", cells = c(rep("null", 40), "x"), want = c(rep(NA, 40), "x")),
+    list(name = "many nulls", cells = rep("null", 3000), want = rep(NA, 3000))
   )
   for (case in cases) {
     expect_identical(one_column(case$cells, warn = FALSE), case$want, label = case$name)
@@ -74,6 +81,21 @@ test_that("quoted cells are always text and decode their escapes", {
     expect_true(Encoding(got) %in% c("UTF-8", "unknown"), label = case$name)
   }
   expect_identical(Encoding(one_column("\"caf\\u00e9\"")), "UTF-8")
+})
+
+test_that("repeated texts of a column come back as written, NUL cuts included", {
+  # Repeats reuse the R string made for their first occurrence; texts that
+  # differ only past a NUL, or in length, are told apart.
+  values <- c("", "a", "ab", "abcdefgh", "abcdefghi", "caf\u00e9", "\u20ac\u20ac", "x, y", "null", "1")
+  cells <- c(paste0("\"", enc2utf8(values), "\""), "\"ab\\u0000cd\"", "\"abcdefghij\\u0000k\"", "\"\\u0000\"")
+  want <- c(values, "ab", "abcdefghij", "")
+  picks <- rep_len(c(seq_along(cells), rev(seq_along(cells)), 3L, 3L, 11L, 1L), 3000L)
+  got <- one_column(cells[picks])
+  expect_identical(got, want[picks])
+  expect_identical(Encoding(got[picks == 6L]), rep("UTF-8", sum(picks == 6L)))
+  # Many distinct texts share the cache's slots.
+  distinct <- sprintf("name-%05d", 1:5000)
+  expect_identical(one_column(paste0("\"", distinct[c(1:5000, 5000:1)], "\"")), distinct[c(1:5000, 5000:1)])
 })
 
 test_that("writer output with an escaped quote before a hash reads back whole", {
