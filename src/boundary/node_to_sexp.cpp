@@ -27,8 +27,6 @@ namespace {
 
 using Context = NodeConverter::Context;
 
-SEXP make_char(const std::string& text) { return utf8_charsxp(text.data(), text.size()); }
-
 SEXP convert(const Node* node, const Context& cx);
 
 SEXP convert_list(const Node* node, const Context& cx) {
@@ -103,7 +101,7 @@ SEXP convert_array(const Node* node, const Context& cx) {
       out = PROTECT(Rf_allocVector(STRSXP, n));
       for (R_xlen_t i = 0; i < n; ++i) {
         const Node* it = items[i].get();
-        SET_STRING_ELT(out, i, it->type == NodeType::Null ? NA_STRING : make_char(it->string_value));
+        SET_STRING_ELT(out, i, it->type == NodeType::Null ? NA_STRING : cx.keep->text_char(it->string_value));
       }
       break;
     }
@@ -135,15 +133,11 @@ SEXP convert(const Node* node, const Context& cx) {
     case NodeType::Bool:
       return Rf_ScalarLogical(node->bool_value ? TRUE : FALSE);
     case NodeType::Int:
-      return Rf_ScalarInteger(static_cast<int>(node->int_value));
+      return cx.keep->scalar_integer(static_cast<int>(node->int_value));
     case NodeType::Double:
-      return Rf_ScalarReal(node->double_value);
-    case NodeType::String: {
-      SEXP out = PROTECT(Rf_allocVector(STRSXP, 1));
-      SET_STRING_ELT(out, 0, make_char(node->string_value));
-      UNPROTECT(1);
-      return out;
-    }
+      return cx.keep->scalar_real(node->double_value);
+    case NodeType::String:
+      return cx.keep->scalar_string(node->string_value);
     case NodeType::Array:
       return convert_array(node, cx);
     case NodeType::Object:

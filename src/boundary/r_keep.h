@@ -37,6 +37,17 @@ class RKeep {
   void replace(R_xlen_t slot, SEXP x) { SET_VECTOR_ELT(holder_, slot, x); }
   // The CHARSXP of a key, as utf8_charsxp makes it.
   SEXP key(const std::string& text);
+  // Scalars met before are handed out again, the same R value for the same
+  // value while it stays in its cache slot: a record's repeated values
+  // (statuses, flags, small counts) cost one R value each, not one per
+  // record. R copies a shared value before it changes it, so no reader can
+  // tell, and identical() sees the same values.
+  SEXP scalar_integer(int value);
+  SEXP scalar_real(double value);
+  SEXP scalar_string(const std::string& text);
+  // The CHARSXP of a text, through the same cache as scalar_string().
+  SEXP text_char(const std::string& text);
+
   // The names vector of `n` keys, key_at(i) giving each; a vector made for
   // the same keys before is handed out again. Unprotected unless kept: the
   // caller protects it before its next allocation.
@@ -57,6 +68,15 @@ class RKeep {
 
  private:
   SEXP names_of_chars(std::uint64_t hash);
+  // The direct-mapped slots of the scalar caches, all in one kept vector:
+  // integers, then doubles, then strings.
+  R_xlen_t scalar_slot(int kind, std::size_t hash);
+  SEXP scalars_ = nullptr;
+  struct Word {
+    std::uint64_t bits = 0;
+    bool used = false;
+  };
+  std::vector<Word> words_;
   template <typename KeyAt>
   SEXP make_names(std::size_t n, KeyAt&& key_at) {
     SEXP names = PROTECT(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(n)));
