@@ -28,11 +28,16 @@ SEXP utf8_vector(const std::vector<std::string>& texts) {
 }  // namespace
 
 SEXP structure_info(const std::shared_ptr<Node>& root) {
-  std::uint64_t arrays = 0;
-  std::uint64_t objects = 0;
-  bool has_tabular = false;
-  std::uint64_t rows = 0;
-  count_structure(root, arrays, objects, has_tabular, rows);
+  StructureCounts counts;
+  count_structure(root, counts.arrays, counts.objects, counts.has_tabular, counts.rows);
+  return structure_info(counts);
+}
+
+SEXP structure_info(const StructureCounts& counts) {
+  const std::uint64_t arrays = counts.arrays;
+  const std::uint64_t objects = counts.objects;
+  const bool has_tabular = counts.has_tabular;
+  const std::uint64_t rows = counts.rows;
   return unwind_protect([&] {
     SEXP out = PROTECT(Rf_allocVector(VECSXP, 4));
     SET_VECTOR_ELT(out, 0, Rf_ScalarInteger(count_or_na(arrays)));

@@ -12,6 +12,7 @@ namespace wrenfold {
 
 // list(array_count, object_count, has_tabular, declared_rows); unprotected.
 SEXP structure_info(const std::shared_ptr<Node>& root);
+SEXP structure_info(const StructureCounts& counts);
 // list(type, first_keys, preview); unprotected.
 SEXP peek_info(const PeekResult& peek);
 

@@ -7,19 +7,33 @@ namespace wrenfold {
 
 namespace {
 
-// Everything below runs inside one unwind_protect call: R may jump out of any
+// Items converted per unwind_protect call: enough to make the call's cost
+// vanish, few enough that the nodes waiting stay a small, reused heap.
+constexpr std::size_t kBatch = 512;
+
+}  // namespace
+
+struct NodeConverter::Context {
+  RKeep* keep;
+  const std::unordered_map<const Node*, SEXP>* lists;
+  bool simplify;
+};
+
+namespace {
+
+// Everything below runs inside unwind_protect calls: R may jump out of any
 // allocation, so these functions keep only trivially destructible locals and
 // report their own failures through Rf_error.
 
-SEXP make_char(const std::string& text) { return utf8_charsxp(text.data(), text.size()); }
+using Context = NodeConverter::Context;
 
-SEXP convert(const Node* node, bool simplify);
+SEXP convert(const Node* node, const Context& cx);
 
-SEXP convert_list(const Node* node, bool simplify) {
+SEXP convert_list(const Node* node, const Context& cx) {
   const auto& items = node->array_items;
   R_xlen_t n = static_cast<R_xlen_t>(items.size());
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
-  for (R_xlen_t i = 0; i < n; ++i) SET_VECTOR_ELT(out, i, convert(items[i].get(), simplify));
+  for (R_xlen_t i = 0; i < n; ++i) SET_VECTOR_ELT(out, i, convert(items[i].get(), cx));
   UNPROTECT(1);
   return out;
 }
@@ -44,9 +58,14 @@ NodeType common_kind(const Node* node) {
   return uniform ? kind : NodeType::Null;
 }
 
-SEXP convert_array(const Node* node, bool simplify) {
+SEXP convert_array(const Node* node, const Context& cx) {
+  if (!cx.lists->empty()) {
+    // An outermost array whose items were converted as they were read.
+    auto made = cx.lists->find(node);
+    if (made != cx.lists->end()) return made->second;
+  }
   const auto& items = node->array_items;
-  if (items.empty() || !simplify) return convert_list(node, simplify);
+  if (items.empty() || !cx.simplify) return convert_list(node, cx);
   NodeType kind = common_kind(node);
   R_xlen_t n = static_cast<R_xlen_t>(items.size());
   SEXP out;
@@ -82,51 +101,47 @@ SEXP convert_array(const Node* node, bool simplify) {
       out = PROTECT(Rf_allocVector(STRSXP, n));
       for (R_xlen_t i = 0; i < n; ++i) {
         const Node* it = items[i].get();
-        SET_STRING_ELT(out, i, it->type == NodeType::Null ? NA_STRING : make_char(it->string_value));
+        SET_STRING_ELT(out, i, it->type == NodeType::Null ? NA_STRING : cx.keep->text_char(it->string_value));
       }
       break;
     }
     default:
-      return convert_list(node, simplify);
+      return convert_list(node, cx);
   }
   UNPROTECT(1);
   return out;
 }
 
-SEXP convert_object(const Node* node, bool simplify) {
+SEXP convert_object(const Node* node, const Context& cx) {
   const auto& entries = node->object_entries;
   R_xlen_t n = static_cast<R_xlen_t>(entries.size());
+  // Objects of one shape share one names vector.
+  SEXP names = PROTECT(cx.keep->names(entries.size(), [&](std::size_t i) -> const std::string& {
+    return entries[i].first;
+  }));
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
-  SEXP names = PROTECT(Rf_allocVector(STRSXP, n));
-  for (R_xlen_t i = 0; i < n; ++i) {
-    SET_STRING_ELT(names, i, make_char(entries[i].first));
-    SET_VECTOR_ELT(out, i, convert(entries[i].second.get(), simplify));
-  }
+  for (R_xlen_t i = 0; i < n; ++i) SET_VECTOR_ELT(out, i, convert(entries[i].second.get(), cx));
   Rf_setAttrib(out, R_NamesSymbol, names);
   UNPROTECT(2);
   return out;
 }
 
 // Recursion is as deep as the tree, which the parser bounds.
-SEXP convert(const Node* node, bool simplify) {
+SEXP convert(const Node* node, const Context& cx) {
   if (node == nullptr) return R_NilValue;
   switch (node->type) {
     case NodeType::Bool:
       return Rf_ScalarLogical(node->bool_value ? TRUE : FALSE);
     case NodeType::Int:
-      return Rf_ScalarInteger(static_cast<int>(node->int_value));
+      return cx.keep->scalar_integer(static_cast<int>(node->int_value));
     case NodeType::Double:
-      return Rf_ScalarReal(node->double_value);
-    case NodeType::String: {
-      SEXP out = PROTECT(Rf_allocVector(STRSXP, 1));
-      SET_STRING_ELT(out, 0, make_char(node->string_value));
-      UNPROTECT(1);
-      return out;
-    }
+      return cx.keep->scalar_real(node->double_value);
+    case NodeType::String:
+      return cx.keep->scalar_string(node->string_value);
     case NodeType::Array:
-      return convert_array(node, simplify);
+      return convert_array(node, cx);
     case NodeType::Object:
-      return convert_object(node, simplify);
+      return convert_object(node, cx);
     default:
       // Null, and any value that is no kind at all.
       return R_NilValue;
@@ -135,9 +150,75 @@ SEXP convert(const Node* node, bool simplify) {
 
 }  // namespace
 
+void NodeConverter::open(const std::shared_ptr<Node>& array) {
+  array_ = array;
+  // Without simplification every array is a list from the start.
+  as_list_ = !simplify_;
+}
+
+void NodeConverter::item(std::shared_ptr<Node> item) {
+  if (!as_list_ && item && (item->type == NodeType::Array || item->type == NodeType::Object)) {
+    as_list_ = true;
+  }
+  pending_.push_back(std::move(item));
+  if (as_list_ && pending_.size() >= kBatch) flush();
+}
+
+void NodeConverter::flush() {
+  if (pending_.empty()) return;
+  const Context cx{&keep_, &lists_, simplify_};
+  unwind_protect([&] {
+    if (list_ == nullptr) {
+      list_ = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(pending_.size()));
+      slot_ = keep_.keep_in_slot(list_);
+    }
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      if (filled_ == XLENGTH(list_)) {
+        SEXP bigger = PROTECT(Rf_allocVector(VECSXP, 2 * XLENGTH(list_)));
+        for (R_xlen_t k = 0; k < filled_; ++k) SET_VECTOR_ELT(bigger, k, VECTOR_ELT(list_, k));
+        keep_.replace(slot_, bigger);
+        list_ = bigger;
+        UNPROTECT(1);
+      }
+      SET_VECTOR_ELT(list_, filled_, convert(pending_[i].get(), cx));
+      ++filled_;
+    }
+  });
+  pending_.clear();
+}
+
+void NodeConverter::close() {
+  if (as_list_ && (list_ != nullptr || !pending_.empty())) {
+    flush();
+    unwind_protect([&] {
+      if (filled_ != XLENGTH(list_)) {
+        list_ = Rf_xlengthgets(list_, filled_);
+        keep_.replace(slot_, list_);
+      }
+    });
+    lists_.emplace(array_.get(), list_);
+    done_.push_back(array_);
+  } else {
+    // Every item a primitive: the array is converted with the tree, where
+    // all its items decide its shape.
+    array_->array_items = std::move(pending_);
+    pending_.clear();
+  }
+  array_.reset();
+  as_list_ = false;
+  list_ = nullptr;
+  filled_ = 0;
+}
+
+SEXP NodeConverter::finish(const std::shared_ptr<Node>& root) {
+  const Context cx{&keep_, &lists_, simplify_};
+  const Node* top = root.get();
+  return unwind_protect([&] { return convert(top, cx); });
+}
+
 SEXP node_to_sexp(const std::shared_ptr<Node>& node, bool simplify) {
-  const Node* root = node.get();
-  return unwind_protect([root, simplify] { return convert(root, simplify); });
+  NodeConverter converter(simplify);
+  return converter.finish(node);
 }
 
 }  // namespace wrenfold

@@ -3,14 +3,61 @@
 // arrays into lists or, when simplifying, atomic vectors of one primitive
 // kind. The result is unprotected; the caller protects it before its next
 // allocation. The tree must outlive the call.
+//
+// NodeConverter does the same while the parser is still reading: given as
+// the parser's ItemSink, it turns the items of each outermost array into R
+// values in batches as they arrive and lets them go, so that the whole tree
+// never exists at once. finish() then converts what is left of the tree.
 
+#include <cstddef>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "boundary/r.h"
+#include "boundary/r_keep.h"
+#include "parser/item_sink.h"
 #include "parser/node.h"
 
 namespace wrenfold {
 
 SEXP node_to_sexp(const std::shared_ptr<Node>& node, bool simplify);
+
+class NodeConverter : public ItemSink {
+ public:
+  explicit NodeConverter(bool simplify) : simplify_(simplify) {}
+
+  void open(const std::shared_ptr<Node>& array) override;
+  void item(std::shared_ptr<Node> item) override;
+  void close() override;
+
+  // The R value of the tree whose outermost arrays came through this sink;
+  // unprotected.
+  SEXP finish(const std::shared_ptr<Node>& root);
+
+ public:
+  // What the conversion functions read.
+  struct Context;
+
+ private:
+  // Converts the items waiting and appends them to the array's list.
+  void flush();
+
+  const bool simplify_;
+  RKeep keep_;
+  // The outermost array being read, and its items not yet converted. Until
+  // an item is a container, simplification may still make the array an
+  // atomic vector, so its items wait as nodes.
+  std::shared_ptr<Node> array_;
+  std::vector<std::shared_ptr<Node>> pending_;
+  bool as_list_ = false;
+  SEXP list_ = nullptr;  // kept in slot_; the first `filled_` elements are set
+  R_xlen_t slot_ = 0;
+  R_xlen_t filled_ = 0;
+  // Arrays whose R list is made: their nodes are kept alive here so that
+  // no other node can take their address.
+  std::unordered_map<const Node*, SEXP> lists_;
+  std::vector<std::shared_ptr<Node>> done_;
+};
 
 }  // namespace wrenfold

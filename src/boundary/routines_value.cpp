@@ -39,6 +39,8 @@ DocumentOptions document_options(const OptionList& o) {
   const int indent = o.whole("read_indent", 2);
   if (indent < 1) throw ArgumentError("option `read_indent` must be at least 1");
   d.standard.indent_size = indent;
+  // Not part of the R API: the tests' way to the whole-tree readings.
+  d.whole_tree = o.flag("whole_tree", false);
   return d;
 }
 
@@ -59,19 +61,16 @@ std::string slurp(SEXP connection) {
 
 // The document of `input`: text (character or raw) or, with `is_file`, the
 // file at the path it names (compressed or not) or a connection.
-Document read_document(SEXP input, bool is_file, const DocumentOptions& options) {
+Document read_document(SEXP input, bool is_file, const DocumentOptions& options,
+                       ItemSink* native_sink = nullptr) {
   DocumentReader reader(options);
   if (is_file && is_connection(input)) {
     const std::string all = slurp(input);
-    return reader.read_string(all.data(), all.size());
+    return reader.read_string(all.data(), all.size(), native_sink);
   }
-  if (is_file) return reader.read_file(string_arg(input, "file"));
+  if (is_file) return reader.read_file(string_arg(input, "file"), native_sink);
   DocumentBytes bytes = document_arg(input, "x");
-  return reader.read_string(bytes.data, bytes.size);
-}
-
-SEXP to_r(const Document& doc, bool simplify) {
-  return doc.layout == Layout::Standard ? standard_to_sexp(doc.root, simplify) : node_to_sexp(doc.root, simplify);
+  return reader.read_string(bytes.data, bytes.size, native_sink);
 }
 
 // Every object's keys in ascending unsigned byte order, ties kept in order.
@@ -92,9 +91,13 @@ extern "C" SEXP C_read_value(SEXP input, SEXP is_file, SEXP options) {
   return run_routine(style, [&] {
     const OptionList o(options);
     const bool simplify = o.flag("simplify", true);
-    Document doc = read_document(input, flag_arg(is_file), document_options(o));
+    // A native document is converted while it is read, its outermost
+    // arrays item by item, so that its whole tree never exists at once.
+    NodeConverter converter(simplify);
+    Document doc = read_document(input, flag_arg(is_file), document_options(o), &converter);
     raise_warnings(doc.warnings, R_NilValue);
-    return to_r(doc, simplify);
+    if (doc.layout == Layout::Standard) return standard_to_sexp(doc.root, simplify);
+    return converter.finish(doc.root);
   });
 }
 
@@ -163,8 +166,15 @@ extern "C" SEXP C_info_value(SEXP input, SEXP options) {
     read.native.strict = true;
     read.native.collect_warnings = false;
     read.standard.collect_warnings = false;
-    Document doc = read_document(input, true, read);
-    return structure_info(doc.root);
+    DocumentReader reader(read);
+    Counted counted;
+    if (is_connection(input)) {
+      const std::string all = slurp(input);
+      counted = reader.count_string(all.data(), all.size());
+    } else {
+      counted = reader.count_file(string_arg(input, "file"));
+    }
+    return structure_info(counted.counts);
   });
 }
 

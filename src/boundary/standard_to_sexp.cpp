@@ -6,6 +6,7 @@
 
 #include "boundary/args.h"
 #include "boundary/columns_r.h"
+#include "boundary/r_keep.h"
 #include "boundary/unwind.h"
 
 namespace wrenfold {
@@ -129,15 +130,14 @@ class Planner {
 struct Context {
   const Planner* planner;
   bool simplify;
+  RKeep* keep;
 };
 
 SEXP convert(const Node* node, const Context& cx);
 
-SEXP make_char(const std::string& text) { return utf8_charsxp(text.data(), text.size()); }
-
 // An atomic vector of `shape` from values that are all of that kind or null.
 template <typename Values>
-SEXP atomic(Shape shape, R_xlen_t n, Values&& value_at) {
+SEXP atomic(Shape shape, R_xlen_t n, Values&& value_at, RKeep& keep) {
   SEXP out = R_NilValue;
   switch (shape) {
     case Shape::Logical:
@@ -175,7 +175,7 @@ SEXP atomic(Shape shape, R_xlen_t n, Values&& value_at) {
       out = PROTECT(Rf_allocVector(STRSXP, n));
       for (R_xlen_t i = 0; i < n; ++i) {
         const Node* v = value_at(i);
-        SET_STRING_ELT(out, i, v == nullptr || v->type != NodeType::String ? NA_STRING : make_char(v->string_value));
+        SET_STRING_ELT(out, i, v == nullptr || v->type != NodeType::String ? NA_STRING : keep.text_char(v->string_value));
       }
       break;
     }
@@ -194,7 +194,7 @@ SEXP frame(const Table& table, const Context& cx) {
   for (R_xlen_t c = 0; c < ncol; ++c) {
     const std::size_t j = static_cast<std::size_t>(c);
     const std::vector<const Node*>& cells = table.cells[j];
-    SET_STRING_ELT(names, c, make_char(table.keys[j]));
+    SET_STRING_ELT(names, c, cx.keep->key(table.keys[j]));
     const Shape shape = table.shapes[j];
     if (shape == Shape::Frame) {
       SET_VECTOR_ELT(out, c, frame(cx.planner->tables[table.nested[j]], cx));
@@ -204,7 +204,7 @@ SEXP frame(const Table& table, const Context& cx) {
       SET_VECTOR_ELT(out, c, column);
       UNPROTECT(1);
     } else {
-      SET_VECTOR_ELT(out, c, atomic(shape, nrow, [&](R_xlen_t i) { return cells[static_cast<std::size_t>(i)]; }));
+      SET_VECTOR_ELT(out, c, atomic(shape, nrow, [&](R_xlen_t i) { return cells[static_cast<std::size_t>(i)]; }, *cx.keep));
     }
   }
   Rf_setAttrib(out, R_NamesSymbol, names);
@@ -249,19 +249,18 @@ SEXP array(const Node* node, const Context& cx) {
                 : kind == NodeType::String ? Shape::Character
                                            : Shape::AllNull;
   return atomic(shape, static_cast<R_xlen_t>(items.size()),
-                [&](R_xlen_t i) { return items[static_cast<std::size_t>(i)].get(); });
+                [&](R_xlen_t i) { return items[static_cast<std::size_t>(i)].get(); }, *cx.keep);
 }
 
 SEXP object(const Node* node, const Context& cx) {
   const auto& entries = node->object_entries;
   const R_xlen_t n = static_cast<R_xlen_t>(entries.size());
+  // Objects of one shape share one names vector.
+  SEXP names = PROTECT(cx.keep->names(entries.size(), [&](std::size_t i) -> const std::string& {
+    return entries[i].first;
+  }));
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
-  SEXP names = PROTECT(Rf_allocVector(STRSXP, n));
-  for (R_xlen_t i = 0; i < n; ++i) {
-    const auto& entry = entries[static_cast<std::size_t>(i)];
-    SET_STRING_ELT(names, i, make_char(entry.first));
-    SET_VECTOR_ELT(out, i, convert(entry.second.get(), cx));
-  }
+  for (R_xlen_t i = 0; i < n; ++i) SET_VECTOR_ELT(out, i, convert(entries[static_cast<std::size_t>(i)].second.get(), cx));
   Rf_setAttrib(out, R_NamesSymbol, names);
   UNPROTECT(2);
   return out;
@@ -272,14 +271,9 @@ SEXP convert(const Node* node, const Context& cx) {
   if (node == nullptr) return R_NilValue;
   switch (node->type) {
     case NodeType::Bool: return Rf_ScalarLogical(node->bool_value ? TRUE : FALSE);
-    case NodeType::Int: return Rf_ScalarInteger(static_cast<int>(node->int_value));
-    case NodeType::Double: return Rf_ScalarReal(node->double_value);
-    case NodeType::String: {
-      SEXP out = PROTECT(Rf_allocVector(STRSXP, 1));
-      SET_STRING_ELT(out, 0, make_char(node->string_value));
-      UNPROTECT(1);
-      return out;
-    }
+    case NodeType::Int: return cx.keep->scalar_integer(static_cast<int>(node->int_value));
+    case NodeType::Double: return cx.keep->scalar_real(node->double_value);
+    case NodeType::String: return cx.keep->scalar_string(node->string_value);
     case NodeType::Array: return array(node, cx);
     case NodeType::Object: return object(node, cx);
     default: return R_NilValue;
@@ -291,7 +285,8 @@ SEXP convert(const Node* node, const Context& cx) {
 SEXP standard_to_sexp(const std::shared_ptr<Node>& node, bool simplify) {
   Planner planner;
   if (simplify) planner.walk(node.get());
-  const Context cx{&planner, simplify};
+  RKeep keep;
+  const Context cx{&planner, simplify, &keep};
   const Node* root = node.get();
   return unwind_protect([&] { return convert(root, cx); });
 }

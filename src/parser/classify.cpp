@@ -50,9 +50,15 @@ LineInfo Parser::classify_line(std::string_view line, std::uint64_t line_number)
 }
 
 bool Parser::cut_key(std::string_view text, LineInfo& info) {
-  // The first ":" outside double quotes ends the key.
-  std::size_t colon = find_unquoted(text, [&](std::size_t i) { return text[i] == ':'; });
+  // The first ":" outside double quotes ends the key. Before the first
+  // quote nothing is quoted, so a colon there needs no closer look.
+  std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return false;
+  const std::size_t quote = text.find('"');
+  if (quote != std::string_view::npos && quote < colon) {
+    colon = find_unquoted(text, [&](std::size_t i) { return text[i] == ':'; });
+    if (colon == std::string_view::npos) return false;
+  }
   std::string_view key = trim(text.substr(0, colon));
   // Quotes around a key are dropped; its escapes are decoded when the key
   // is taken, so that a key the writer had to quote reads back the same.

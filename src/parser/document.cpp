@@ -1,5 +1,6 @@
 #include "parser/document.h"
 
+#include "parser/inspect.h"
 #include "parser/parser.h"
 
 namespace wrenfold {
@@ -23,6 +24,20 @@ StandardOptions strict_standard(const StandardOptions& options) {
 
 }  // namespace
 
+// A document in memory or a file, parsed the same way by either parser.
+struct DocumentReader::Input {
+  const char* data = nullptr;
+  std::size_t size = 0;
+  const std::string* path = nullptr;
+
+  std::shared_ptr<Node> parse(Parser& parser) const {
+    return path != nullptr ? parser.parse_file(*path) : parser.parse_string(data, size);
+  }
+  std::shared_ptr<Node> parse(StandardParser& parser) const {
+    return path != nullptr ? parser.parse_file(*path) : parser.parse_string(data, size);
+  }
+};
+
 Layout layout_from_name(std::string_view name) {
   if (name == "native") return Layout::Native;
   if (name == "standard") return Layout::Standard;
@@ -33,99 +48,162 @@ bool shows_standard_writing(StandardFeatures features) {
   return (features & kStandardOnly) != StandardFeatures::None;
 }
 
-template <typename Parse>
-bool DocumentReader::try_standard(Parse&& parse, Document& out) {
-  // Only a document valid TOON 4.0 in strict mode can be one; its reading
-  // is kept only when the document shows TOON 4.0 writing.
-  StandardParser parser(strict_standard(options_.standard));
+bool DocumentReader::standard_evident(const Input& input) const {
+  // "Auto" keeps a TOON 4.0 reading only for a document valid TOON 4.0 in
+  // strict mode that shows TOON 4.0 writing somewhere. A strict parse that
+  // builds nothing finds the first such sign, or the failure or end that
+  // rules it out, without reading the rest; only a document with the sign
+  // is then parsed in full, and the full parse still decides validity.
+  StandardParser scan(strict_standard(options_.standard));
+  if (options_.whole_tree) {
+    try {
+      input.parse(scan);
+    } catch (const ParseError&) {
+      return false;
+    }
+    return shows_standard_writing(scan.features());
+  }
+  scan.stop_at(kStandardOnly);
+  DiscardItems discard;
+  scan.set_item_sink(&discard);
   try {
-    std::shared_ptr<Node> root = parse(parser);
-    if (!shows_standard_writing(parser.features())) return false;
-    out.root = std::move(root);
-    out.warnings = std::move(parser.warnings);
-    out.layout = Layout::Standard;
+    input.parse(scan);
+  } catch (const StandardFeatureMet&) {
     return true;
   } catch (const ParseError&) {
     return false;
   }
+  return false;
 }
 
-Document DocumentReader::read_string(const char* data, std::size_t size) {
+Document DocumentReader::read(const Input& input, ItemSink* native_sink) {
   Document out;
   if (options_.layout == Layout::Standard) {
     StandardParser parser(options_.standard);
-    out.root = parser.parse_string(data, size);
+    out.root = input.parse(parser);
     out.warnings = std::move(parser.warnings);
     out.layout = Layout::Standard;
     return out;
   }
-  if (options_.layout == Layout::Auto &&
-      try_standard([&](StandardParser& p) { return p.parse_string(data, size); }, out)) {
-    return out;
+  if (options_.layout == Layout::Auto && standard_evident(input)) {
+    StandardParser parser(strict_standard(options_.standard));
+    try {
+      out.root = input.parse(parser);
+      out.warnings = std::move(parser.warnings);
+      out.layout = Layout::Standard;
+      return out;
+    } catch (const ParseError&) {
+      // Invalid after its first sign of TOON 4.0 writing: native after all.
+    }
   }
   Parser parser(options_.native);
-  out.root = parser.parse_string(data, size);
+  parser.set_item_sink(unless_whole(native_sink));
+  out.root = input.parse(parser);
   out.warnings = std::move(parser.warnings);
   return out;
 }
 
-Document DocumentReader::read_file(const std::string& path) {
-  Document out;
+Document DocumentReader::read_string(const char* data, std::size_t size, ItemSink* native_sink) {
+  Input input;
+  input.data = data;
+  input.size = size;
+  return read(input, native_sink);
+}
+
+Document DocumentReader::read_file(const std::string& path, ItemSink* native_sink) {
+  Input input;
+  input.path = &path;
+  return read(input, native_sink);
+}
+
+Counted DocumentReader::count(const Input& input) {
+  // Each parse gets a counter of its own: one that failed part way has
+  // counted what it will not keep.
+  Counted out;
   if (options_.layout == Layout::Standard) {
+    StructureCounter counter;
     StandardParser parser(options_.standard);
-    out.root = parser.parse_file(path);
-    out.warnings = std::move(parser.warnings);
+    parser.set_item_sink(unless_whole(&counter));
+    out.counts = counter.finish(input.parse(parser));
     out.layout = Layout::Standard;
     return out;
   }
-  if (options_.layout == Layout::Auto &&
-      try_standard([&](StandardParser& p) { return p.parse_file(path); }, out)) {
+  if (options_.layout == Layout::Auto && standard_evident(input)) {
+    StructureCounter counter;
+    StandardParser parser(strict_standard(options_.standard));
+    parser.set_item_sink(unless_whole(&counter));
+    try {
+      out.counts = counter.finish(input.parse(parser));
+      out.layout = Layout::Standard;
+      return out;
+    } catch (const ParseError&) {
+    }
+  }
+  StructureCounter counter;
+  Parser parser(options_.native);
+  parser.set_item_sink(unless_whole(&counter));
+  out.counts = counter.finish(input.parse(parser));
+  return out;
+}
+
+Counted DocumentReader::count_string(const char* data, std::size_t size) {
+  Input input;
+  input.data = data;
+  input.size = size;
+  return count(input);
+}
+
+Counted DocumentReader::count_file(const std::string& path) {
+  Input input;
+  input.path = &path;
+  return count(input);
+}
+
+Validation DocumentReader::validate(const Input& input) {
+  // No tree: the validating parses keep nothing of what they read.
+  Validation out;
+  DiscardItems discard;
+  if (options_.layout == Layout::Standard) {
+    StandardParser parser(options_.standard);
+    parser.set_item_sink(unless_whole(&discard));
+    out.result = input.path != nullptr ? parser.validate_file(*input.path)
+                                       : parser.validate_string(std::string(input.data, input.size));
+    out.layout = Layout::Standard;
     return out;
   }
+  if (options_.layout == Layout::Auto && standard_evident(input)) {
+    StandardParser parser(strict_standard(options_.standard));
+    parser.set_item_sink(unless_whole(&discard));
+    bool valid = true;
+    try {
+      input.parse(parser);
+    } catch (const ParseError&) {
+      valid = false;
+    }
+    if (valid) {
+      out.result.valid = true;
+      out.layout = Layout::Standard;
+      return out;
+    }
+  }
   Parser parser(options_.native);
-  out.root = parser.parse_file(path);
-  out.warnings = std::move(parser.warnings);
+  parser.set_item_sink(unless_whole(&discard));
+  out.result = input.path != nullptr ? parser.validate_file(*input.path)
+                                     : parser.validate_string(std::string(input.data, input.size));
   return out;
 }
 
 Validation DocumentReader::validate_string(const char* data, std::size_t size) {
-  Validation out;
-  if (options_.layout == Layout::Standard) {
-    StandardParser parser(options_.standard);
-    out.result = parser.validate_string(std::string(data, size));
-    out.layout = Layout::Standard;
-    return out;
-  }
-  Document probe;
-  if (options_.layout == Layout::Auto &&
-      try_standard([&](StandardParser& p) { return p.parse_string(data, size); }, probe)) {
-    out.result.valid = true;
-    out.layout = Layout::Standard;
-    return out;
-  }
-  Parser parser(options_.native);
-  out.result = parser.validate_string(std::string(data, size));
-  return out;
+  Input input;
+  input.data = data;
+  input.size = size;
+  return validate(input);
 }
 
 Validation DocumentReader::validate_file(const std::string& path) {
-  Validation out;
-  if (options_.layout == Layout::Standard) {
-    StandardParser parser(options_.standard);
-    out.result = parser.validate_file(path);
-    out.layout = Layout::Standard;
-    return out;
-  }
-  Document probe;
-  if (options_.layout == Layout::Auto &&
-      try_standard([&](StandardParser& p) { return p.parse_file(path); }, probe)) {
-    out.result.valid = true;
-    out.layout = Layout::Standard;
-    return out;
-  }
-  Parser parser(options_.native);
-  out.result = parser.validate_file(path);
-  return out;
+  Input input;
+  input.path = &path;
+  return validate(input);
 }
 
 }  // namespace wrenfold

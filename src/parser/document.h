@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/parse_error.h"
+#include "parser/item_sink.h"
+#include "parser/inspect.h"
 #include "parser/node.h"
 #include "parser/parse_options.h"
 #include "parser/standard_parser.h"
@@ -35,12 +37,21 @@ struct DocumentOptions {
   ParseOptions native;
   // TOON 4.0's: strict mode and indentSize.
   StandardOptions standard;
+  // Every parse builds its whole tree and "auto" parses TOON 4.0 in full
+  // before it decides: the plain way the results are defined by, kept for
+  // the tests that hold the streamed readings to it.
+  bool whole_tree = false;
 };
 
 struct Document {
   std::shared_ptr<Node> root;
   std::vector<Warning> warnings;
   // The rules the document was read by: Native or Standard.
+  Layout layout = Layout::Native;
+};
+
+struct Counted {
+  StructureCounts counts;
   Layout layout = Layout::Native;
 };
 
@@ -53,15 +64,27 @@ class DocumentReader {
  public:
   explicit DocumentReader(const DocumentOptions& options) : options_(options) {}
 
-  Document read_string(const char* data, std::size_t size);
-  Document read_file(const std::string& path);
+  // A document read by the native rules hands the items of its outermost
+  // arrays to `native_sink` when one is given (see ItemSink); one read by
+  // TOON 4.0 is always whole.
+  Document read_string(const char* data, std::size_t size, ItemSink* native_sink = nullptr);
+  Document read_file(const std::string& path, ItemSink* native_sink = nullptr);
+  // Neither builds the whole tree: each reads the document through the
+  // parser's buffer and keeps at most one item of an outermost array.
   Validation validate_string(const char* data, std::size_t size);
   Validation validate_file(const std::string& path);
+  // The counts count_structure gives over the document's tree.
+  Counted count_string(const char* data, std::size_t size);
+  Counted count_file(const std::string& path);
 
  private:
-  // The TOON 4.0 reading of an "auto" document, when it is one.
-  template <typename Parse>
-  bool try_standard(Parse&& parse, Document& out);
+  struct Input;
+  ItemSink* unless_whole(ItemSink* sink) const { return options_.whole_tree ? nullptr : sink; }
+  // Whether an "auto" document may be TOON 4.0: see the definition.
+  bool standard_evident(const Input& input) const;
+  Document read(const Input& input, ItemSink* native_sink);
+  Validation validate(const Input& input);
+  Counted count(const Input& input);
 
   DocumentOptions options_;
 };

@@ -32,6 +32,79 @@ void count_structure(const std::shared_ptr<Node>& node, std::uint64_t& arrays,
   }
 }
 
+void StructureCounter::open(const std::shared_ptr<Node>& array) {
+  array_ = array;
+  inner_ = StructureCounts();
+  items_ = 0;
+  all_objects_ = true;
+}
+
+void StructureCounter::item(std::shared_ptr<Node> item) {
+  ++items_;
+  if (!item || item->type != NodeType::Object) all_objects_ = false;
+  // Later arrays of objects replace earlier ones, as in document order.
+  count_structure(item, inner_.arrays, inner_.objects, inner_.has_tabular, inner_.rows);
+}
+
+void StructureCounter::rows(std::uint64_t count, std::uint64_t objects_each) {
+  items_ += count;
+  inner_.objects += count * objects_each;
+}
+
+void StructureCounter::close() {
+  StructureCounts counts = inner_;
+  ++counts.arrays;
+  // The array itself comes before its items: an array of objects among
+  // them is the later one, and wins.
+  if (!inner_.has_tabular && all_objects_ && items_ > 0) {
+    counts.has_tabular = true;
+    counts.rows = items_;
+  }
+  done_[array_.get()] = counts;
+  keep_.push_back(std::move(array_));
+  array_.reset();
+}
+
+void StructureCounter::walk(const Node* node, StructureCounts& counts) const {
+  if (node == nullptr) return;
+  if (node->type == NodeType::Array) {
+    auto counted = done_.find(node);
+    if (counted != done_.end()) {
+      const StructureCounts& c = counted->second;
+      counts.arrays += c.arrays;
+      counts.objects += c.objects;
+      if (c.has_tabular) {
+        counts.has_tabular = true;
+        counts.rows = c.rows;
+      }
+      return;
+    }
+    ++counts.arrays;
+    const auto& items = node->array_items;
+    bool all_objects = !items.empty();
+    for (const auto& item : items) {
+      if (item->type != NodeType::Object) {
+        all_objects = false;
+        break;
+      }
+    }
+    if (all_objects) {
+      counts.has_tabular = true;
+      counts.rows = items.size();
+    }
+    for (const auto& item : items) walk(item.get(), counts);
+  } else if (node->type == NodeType::Object) {
+    ++counts.objects;
+    for (const auto& entry : node->object_entries) walk(entry.second.get(), counts);
+  }
+}
+
+StructureCounts StructureCounter::finish(const std::shared_ptr<Node>& root) const {
+  StructureCounts counts;
+  walk(root.get(), counts);
+  return counts;
+}
+
 namespace {
 
 bool is_blank_byte(char c) { return c == ' ' || c == '\t'; }

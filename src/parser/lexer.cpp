@@ -29,6 +29,8 @@ bool Parser::is_comment_line(std::string_view text) { return is_comment_text(tri
 
 void Parser::strip_trailing_comment(std::string_view& text) const {
   if (!options_.allow_comments) return;
+  // Most lines hold neither byte: two vectorised searches settle them.
+  if (text.find('#') == std::string_view::npos && text.find('/') == std::string_view::npos) return;
   // A comment needs white space before it: a#b and a//b are data.
   std::size_t at = find_unquoted(text, [&](std::size_t i) {
     char c = text[i];

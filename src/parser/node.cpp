@@ -23,8 +23,34 @@ void detach_children(Node& node, std::vector<std::shared_ptr<Node>>& pending) no
 
 }  // namespace
 
+namespace {
+
+inline bool has_children(const std::shared_ptr<Node>& node) {
+  return node && (!node->array_items.empty() || !node->object_entries.empty());
+}
+
+}  // namespace
+
 Node::~Node() {
   if (array_items.empty() && object_entries.empty()) return;
+  // Children without children of their own go with the members, one level
+  // deep: the walk below (and its allocation) is only for deeper trees.
+  bool deep = false;
+  for (const auto& item : array_items) {
+    if (has_children(item)) {
+      deep = true;
+      break;
+    }
+  }
+  if (!deep) {
+    for (const auto& entry : object_entries) {
+      if (has_children(entry.second)) {
+        deep = true;
+        break;
+      }
+    }
+  }
+  if (!deep) return;
   // A child that only this tree owns gives up its own children before it
   // dies, so each destructor call below finds nothing left to recurse into.
   std::vector<std::shared_ptr<Node>> pending;

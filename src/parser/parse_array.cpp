@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "parser/parser.h"
+#include "parser/parser_levels.h"
 
 namespace wrenfold {
 
@@ -33,9 +34,9 @@ std::shared_ptr<Node> Parser::parse_array(BufferedReader& reader, std::int32_t p
 std::shared_ptr<Node> Parser::parse_table(BufferedReader& reader, std::int32_t parent_indent,
                                           const TabularHeader& header) {
   std::shared_ptr<Node> array = Node::make_array();
+  ArrayItems items(*this, array);
   bool have_indent = false;
   std::uint64_t row_indent = 0;
-  std::uint64_t rows = 0;
   LineInfo line;
   while (next(reader, line)) {
     if (is_skipped(line.kind)) continue;
@@ -56,6 +57,12 @@ std::shared_ptr<Node> Parser::parse_table(BufferedReader& reader, std::int32_t p
       push_back(std::move(line));
       break;
     }
+    // A row cannot fail: a cell that is no primitive is text. So a sink
+    // that only counts rows gets them unbuilt.
+    if (items.rows_unbuilt()) {
+      items.add_unbuilt_row();
+      continue;
+    }
     // Any kind of line is a row here, and its trailing comment (if any) is
     // part of its last value: rows are split from the uncut content.
     split_row(line.content, header.delimiter, cells_);
@@ -67,9 +74,10 @@ std::shared_ptr<Node> Parser::parse_table(BufferedReader& reader, std::int32_t p
       if (!value) value = Node::make_string(cells_[i]);
       row->object_entries.emplace_back(header.fields[i], std::move(value));
     }
-    array->array_items.push_back(std::move(row));
-    ++rows;
+    items.add(std::move(row));
   }
+  items.finish();
+  const std::uint64_t rows = items.count();
   if (options_.collect_warnings && header.declared_count != 0 && header.declared_count != rows) {
     warnings.push_back(
         Warning{"n_mismatch", count_mismatch_message(header.declared_count, rows, "rows", true)});
@@ -81,6 +89,7 @@ std::shared_ptr<Node> Parser::parse_list_array(BufferedReader& reader,
                                                std::int32_t parent_indent,
                                                const TabularHeader& header) {
   std::shared_ptr<Node> array = Node::make_array();
+  ArrayItems items(*this, array);
   bool have_indent = false;
   std::uint64_t item_indent = 0;
   // The writer indents the items of a plain vector by one step whatever
@@ -94,7 +103,7 @@ std::shared_ptr<Node> Parser::parse_list_array(BufferedReader& reader,
     bool fits = line.kind == LineKind::ListItem && (!have_indent || line.indent == item_indent);
     if (fits && !have_indent && as_indent(line.indent) <= parent_indent) counted = true;
     if (fits && !counted) fits = as_indent(line.indent) > parent_indent;
-    if (fits && counted) fits = array->array_items.size() < header.declared_count;
+    if (fits && counted) fits = items.count() < header.declared_count;
     if (!fits) {
       push_back(std::move(line));
       break;
@@ -103,12 +112,13 @@ std::shared_ptr<Node> Parser::parse_list_array(BufferedReader& reader,
       item_indent = line.indent;
       have_indent = true;
     }
-    array->array_items.push_back(parse_item(reader, line));
+    items.add(parse_item(reader, line));
   }
-  std::uint64_t items = array->array_items.size();
-  if (options_.collect_warnings && header.declared_count != 0 && header.declared_count != items) {
+  items.finish();
+  const std::uint64_t found = items.count();
+  if (options_.collect_warnings && header.declared_count != 0 && header.declared_count != found) {
     warnings.push_back(
-        Warning{"n_mismatch", count_mismatch_message(header.declared_count, items, "items", true)});
+        Warning{"n_mismatch", count_mismatch_message(header.declared_count, found, "items", true)});
   }
   return array;
 }

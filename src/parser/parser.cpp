@@ -5,8 +5,9 @@
 #include "parser/parser.h"
 
 #include "core/text.h"
+#include "parser/parser_levels.h"
 
-#include <unordered_map>
+#include <functional>
 #include <utility>
 
 namespace wrenfold {
@@ -25,27 +26,45 @@ inline bool is_skipped(LineKind kind) {
   return kind == LineKind::Blank || kind == LineKind::Comment;
 }
 
-// Last-wins bookkeeping for the keys of one object. A repeated key leaves a
-// tombstone (an empty value) at its old place and is appended again; the
-// entries are compacted once when the object is complete, so a key repeated
-// many times costs no more than distinct keys do. Small objects are searched
-// directly; from kIndexFrom entries on, a hash index takes over.
-class KeyTable {
+}  // namespace
+
+// Last-wins bookkeeping for the keys of one object, over the scratch of its
+// level. A repeated key leaves a tombstone (an empty value) at its old place
+// and is appended again; the live entries are moved into the object once it
+// is complete, so a key repeated many times costs no more than distinct keys
+// do. Small objects are searched directly; from kIndexFrom entries on, an
+// open-addressing index (entry + 1, 0 for free, at most half full) points at
+// each key's live entry.
+class Parser::KeyTable {
  public:
-  static constexpr std::size_t kIndexFrom = 8;
+  static constexpr std::size_t kIndexFrom = 16;
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-  explicit KeyTable(Node& object) : entries_(object.object_entries) {}
+  explicit KeyTable(ObjectScratch& scratch)
+      : entries_(scratch.entries), seen_(scratch.seen), slots_(scratch.slots) {
+    // A parse that failed may have left its last object here.
+    entries_.clear();
+    seen_.clear();
+    slots_.clear();
+  }
 
-  std::size_t find(const std::string& key) const {
-    if (indexed_) {
-      auto it = index_.find(key);
-      return it == index_.end() ? npos : it->second;
+  // Also remembers where the key's slot is (or would go) for the next
+  // append(), which must be for the same key.
+  std::size_t find(std::string_view key) {
+    if (slots_.empty()) {
+      for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].second && entries_[i].first == key) return i;
+      }
+      return npos;
     }
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].second && entries_[i].first == key) return i;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>()(key) & mask;; slot = (slot + 1) & mask) {
+      const std::size_t held = slots_[slot];
+      if (held == 0 || entries_[held - 1].first == key) {
+        probe_ = slot;
+        return held == 0 ? npos : held - 1;
+      }
     }
-    return npos;
   }
 
   // Turns entry `at` into a tombstone and returns how often its key has now
@@ -60,45 +79,48 @@ class KeyTable {
   void append(std::string key, std::shared_ptr<Node> value, std::uint64_t seen) {
     entries_.emplace_back(std::move(key), std::move(value));
     seen_.push_back(seen);
-    std::size_t at = entries_.size() - 1;
-    if (indexed_) {
-      index_[entries_[at].first] = at;
+    if (!slots_.empty()) {
+      slots_[probe_] = entries_.size();
+      if (entries_.size() * 2 > slots_.size()) rebuild(slots_.size() * 2);
     } else if (entries_.size() >= kIndexFrom) {
-      index_.reserve(entries_.size() * 2);
-      for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].second) index_[entries_[i].first] = i;
-      }
-      indexed_ = true;
+      rebuild(64);
     }
   }
 
-  std::uint64_t seen_count(const std::string& key) const {
+  std::uint64_t seen_count(std::string_view key) {
     std::size_t at = find(key);
     return at == npos ? 0 : seen_[at];
   }
 
-  void compact() {
-    if (tombstones_ == 0) return;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].second) {
-        if (out != i) entries_[out] = std::move(entries_[i]);
-        ++out;
-      }
+  // The live entries, in order, into the object's own vector.
+  void move_into(Node& object) {
+    auto& out = object.object_entries;
+    out.reserve(entries_.size() - tombstones_);
+    for (auto& entry : entries_) {
+      if (entry.second) out.push_back(std::move(entry));
     }
-    entries_.resize(out);
+    entries_.clear();
   }
 
  private:
-  std::vector<std::pair<std::string, std::shared_ptr<Node>>>& entries_;
+  void rebuild(std::size_t slot_count) {
+    slots_.assign(slot_count, 0);
+    const std::size_t mask = slot_count - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (!entries_[i].second) continue;
+      std::size_t slot = std::hash<std::string_view>()(entries_[i].first) & mask;
+      while (slots_[slot] != 0) slot = (slot + 1) & mask;
+      slots_[slot] = i + 1;
+    }
+  }
+
+  Entries& entries_;
   // How often the key of each entry has occurred so far.
-  std::vector<std::uint64_t> seen_;
-  std::unordered_map<std::string, std::size_t> index_;
-  bool indexed_ = false;
+  std::vector<std::uint64_t>& seen_;
+  std::vector<std::size_t>& slots_;
+  std::size_t probe_ = 0;
   std::size_t tombstones_ = 0;
 };
-
-}  // namespace
 
 Parser::DepthGuard::DepthGuard(Parser& parser, const LineInfo& line) : parser_(parser) {
   if (parser_.depth_ >= kMaxDepth) parser_.error("Maximum nesting depth exceeded", line, line.content);
@@ -112,6 +134,8 @@ void Parser::start(const std::string& file) {
   file_ = file;
   has_pending_ = false;
   depth_ = 0;
+  objects_open_ = 0;
+  arrays_open_ = 0;
 }
 
 std::shared_ptr<Node> Parser::parse_string(const char* data, std::size_t size) {
@@ -219,8 +243,9 @@ std::shared_ptr<Node> Parser::parse_value(BufferedReader& reader, std::int32_t p
 std::shared_ptr<Node> Parser::parse_list(BufferedReader& reader, const LineInfo& first) {
   DepthGuard guard(*this, first);
   std::shared_ptr<Node> array = Node::make_array();
+  ArrayItems items(*this, array);
   const std::uint64_t indent = first.indent;
-  array->array_items.push_back(parse_item(reader, first));
+  items.add(parse_item(reader, first));
   LineInfo line;
   while (next(reader, line)) {
     if (is_skipped(line.kind)) continue;
@@ -228,8 +253,9 @@ std::shared_ptr<Node> Parser::parse_list(BufferedReader& reader, const LineInfo&
       push_back(std::move(line));
       break;
     }
-    array->array_items.push_back(parse_item(reader, line));
+    items.add(parse_item(reader, line));
   }
+  items.finish();
   return array;
 }
 
@@ -268,7 +294,8 @@ std::shared_ptr<Node> Parser::parse_object(BufferedReader& reader, std::int32_t 
   LineInfo line = std::move(pending_);
   DepthGuard guard(*this, line);
   std::shared_ptr<Node> object = Node::make_object();
-  KeyTable keys(*object);
+  ObjectLevel level(*this);
+  KeyTable keys(level.scratch());
   // Keys in the order they first repeated, for the warning.
   std::vector<std::string> repeated;
   std::uint64_t indent = line.indent;
@@ -318,7 +345,7 @@ std::shared_ptr<Node> Parser::parse_object(BufferedReader& reader, std::int32_t 
     }
     warnings.push_back(Warning{"duplicate_key", std::move(message)});
   }
-  keys.compact();
+  keys.move_into(*object);
   return object;
 }
 

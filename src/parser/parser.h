@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/buffered_reader.h"
+#include "parser/item_sink.h"
 #include "parser/line_info.h"
 #include "parser/node.h"
 #include "core/parse_error.h"
@@ -84,10 +85,29 @@ class Parser {
   static bool cut_key(std::string_view text, LineInfo& info);
   static TabularHeader parse_array_header(std::string_view text);
 
+  // Hands the items of the outermost arrays to `sink` (not owned; it must
+  // outlive the parses) instead of building them into the tree; null builds
+  // every array whole.
+  void set_item_sink(ItemSink* sink) { sink_ = sink; }
+
   // The warnings of the last parse, in the order they arose.
   std::vector<Warning> warnings;
 
  private:
+  using Entries = std::vector<std::pair<std::string, std::shared_ptr<Node>>>;
+  using Items = std::vector<std::shared_ptr<Node>>;
+  // The entries of the object being read at one nesting level, gathered here
+  // so that the object gets a single, exactly sized vector when it is
+  // complete; reused by every object of that level.
+  struct ObjectScratch {
+    Entries entries;
+    std::vector<std::uint64_t> seen;
+    std::vector<std::size_t> slots;
+  };
+  class KeyTable;
+  class ArrayItems;
+  class ObjectLevel;
+
   // Counts one level of container nesting for its lifetime.
   class DepthGuard {
    public:
@@ -138,6 +158,14 @@ class Parser {
   int depth_ = 0;
   // Reused for every tabular row.
   std::vector<std::string_view> cells_;
+  // Scratch per nesting level (objects, arrays), kept across parses; held
+  // through pointers so that a deeper level added never moves a shallower
+  // one in use.
+  std::vector<std::unique_ptr<ObjectScratch>> object_scratch_;
+  std::vector<std::unique_ptr<Items>> item_scratch_;
+  std::size_t objects_open_ = 0;
+  std::size_t arrays_open_ = 0;
+  ItemSink* sink_ = nullptr;
 };
 
 }  // namespace wrenfold

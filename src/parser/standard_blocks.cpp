@@ -21,6 +21,15 @@ const char* const kKeylessArray =
     "Array header without a key is only valid at the root or as a list item";
 const char* const kKeylessTable = "Tabular header without a key is only valid at the root";
 
+// The nested field groups of a header, each an object in every row.
+std::uint64_t group_count(const std::vector<HeaderField>& group) {
+  std::uint64_t n = 0;
+  for (const HeaderField& field : group) {
+    if (!field.children.empty()) n += 1 + group_count(field.children);
+  }
+  return n;
+}
+
 }  // namespace
 
 void StandardDecoder::classify(const StandardLine& line, std::string_view text, Classified& out,
@@ -178,7 +187,8 @@ std::shared_ptr<Node> StandardDecoder::list_array(const StandardHeader& header,
   Nesting nesting(*this, line, base);
   CountSite site = count_site(line, base + header.length_offset);
   std::shared_ptr<Node> array = Node::make_array();
-  array->array_items.reserve(static_cast<std::size_t>(reserve_hint(header.length)));
+  ArrayScope scope(*this, array);
+  if (!scope.streams()) array->array_items.reserve(static_cast<std::size_t>(reserve_hint(header.length)));
   depth = settle(depth);
   Span span(*this);
   std::uint64_t count = 0;
@@ -198,10 +208,11 @@ std::shared_ptr<Node> StandardDecoder::list_array(const StandardHeader& header,
     }
     consume();
     span.start();
-    array->array_items.push_back(list_item(item, depth));
+    scope.add(*array, list_item(item, depth));
     ++count;
   }
   check_count(header.length, count, "items", site);
+  scope.finish(0);
   return array;
 }
 
@@ -282,6 +293,17 @@ std::shared_ptr<Node> StandardDecoder::row_object(const std::vector<HeaderField>
   return object;
 }
 
+void StandardDecoder::check_row(const std::vector<HeaderField>& group, const StandardLine& row,
+                                std::size_t& cell) {
+  for (const HeaderField& field : group) {
+    if (!field.children.empty()) {
+      check_row(field.children, row, cell);
+    } else if (cell < cells_.size()) {
+      token_value(cells_[cell++], row, false);
+    }
+  }
+}
+
 void StandardDecoder::note_tight_row(char delimiter) {
   for (std::size_t k = 1; k < cells_.size(); ++k) {
     const std::string_view cell = cells_[k];
@@ -297,7 +319,8 @@ std::shared_ptr<Node> StandardDecoder::table(const StandardHeader& header, const
   Nesting nesting(*this, line, base);
   CountSite site = count_site(line, base + header.length_offset);
   std::shared_ptr<Node> array = Node::make_array();
-  array->array_items.reserve(static_cast<std::size_t>(reserve_hint(header.length)));
+  ArrayScope scope(*this, array);
+  if (!scope.streams()) array->array_items.reserve(static_cast<std::size_t>(reserve_hint(header.length)));
   const char delimiter = header.delimiter;
   depth = settle(depth);
   Span span(*this);
@@ -320,10 +343,16 @@ std::shared_ptr<Node> StandardDecoder::table(const StandardHeader& header, const
     if (!has_feature(features_, StandardFeatures::TightRow)) note_tight_row(delimiter);
     check_width(header.leaf_count, row, content_offset(row));
     std::size_t cell = 0;
-    array->array_items.push_back(row_object(header.fields, header.fields_repeat, row, cell));
+    if (scope.rows_unbuilt()) {
+      check_row(header.fields, row, cell);
+      scope.add_unbuilt_row();
+    } else {
+      scope.add(*array, row_object(header.fields, header.fields_repeat, row, cell));
+    }
     ++count;
   }
   check_count(header.length, count, "rows", site);
+  scope.finish(1 + group_count(header.fields));
   return array;
 }
 

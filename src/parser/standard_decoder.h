@@ -33,7 +33,8 @@ struct StandardLine {
 class StandardDecoder {
  public:
   StandardDecoder(BufferedReader& reader, const StandardOptions& options, const std::string& file,
-                  std::vector<Warning>& warnings, StandardFeatures& features);
+                  std::vector<Warning>& warnings, StandardFeatures& features,
+                  StandardFeatures stop_at = StandardFeatures::None, ItemSink* sink = nullptr);
 
   std::shared_ptr<Node> decode();
 
@@ -53,6 +54,7 @@ class StandardDecoder {
   };
   class Nesting;
   class Span;
+  class ArrayScope;
 
   // Lines (standard_lines.cpp).
   const StandardLine* peek();
@@ -92,6 +94,9 @@ class StandardDecoder {
   // One decoded row: cells_ mapped onto `group`, depth-first.
   std::shared_ptr<Node> row_object(const std::vector<HeaderField>& group, bool repeat,
                                    const StandardLine& row, std::size_t& cell);
+  // The checks of row_object without the row: what a row nobody keeps must
+  // still pass (its cells' tokens) and mark.
+  void check_row(const std::vector<HeaderField>& group, const StandardLine& row, std::size_t& cell);
   // The width of the row in cells_ against the header's leaf count.
   void check_width(std::size_t expected, const StandardLine& row, std::size_t offset);
   // Marks TightRow when a cell of the row just split follows its delimiter
@@ -102,8 +107,10 @@ class StandardDecoder {
                    const CountSite& site);
   std::uint64_t reserve_hint(std::uint64_t declared) const;
 
-  // Tokens and keys (standard_values.cpp).
-  std::shared_ptr<Node> token_value(std::string_view token, const StandardLine& line);
+  // Tokens and keys (standard_values.cpp). Without `build` the token is
+  // checked and its features marked, and nothing is returned.
+  std::shared_ptr<Node> token_value(std::string_view token, const StandardLine& line,
+                                    bool build = true);
   void decode_key(std::string_view token, const StandardLine& line, std::string& out);
   void string_problem(const QuoteProblem& problem, const StandardLine& line, std::size_t base);
   std::size_t find_key(const KeyIndex& keys, const std::string& key, const StandardLine& line,
@@ -116,7 +123,10 @@ class StandardDecoder {
                          std::size_t offset) const;
   void warn(const char* code, std::string message);
   void finish_warnings();
-  void mark(StandardFeatures bit) { features_ = features_ | bit; }
+  void mark(StandardFeatures bit) {
+    features_ = features_ | bit;
+    if (has_feature(stop_at_, bit)) throw StandardFeatureMet{};
+  }
   static std::size_t offset_in(const StandardLine& line, std::string_view part) {
     return static_cast<std::size_t>(part.data() - line.text.data());
   }
@@ -132,6 +142,12 @@ class StandardDecoder {
   const std::string& file_;
   std::vector<Warning>& warnings_;
   StandardFeatures& features_;
+  const StandardFeatures stop_at_;
+  ItemSink* const sink_;
+  // Arrays being read: only one read while none is open is outermost.
+  int arrays_open_ = 0;
+  // Reused to check quoted tokens that build nothing.
+  std::string scratch_;
   // Warnings past the first few of a code are only counted.
   std::vector<std::pair<std::string, std::uint64_t>> warning_counts_;
 
@@ -189,6 +205,42 @@ class StandardDecoder::Span {
  private:
   StandardDecoder& decoder_;
   bool started_ = false;
+};
+
+// One block array being read: an outermost one hands its items to the
+// decoder's sink, if there is one, and its node stays empty.
+class StandardDecoder::ArrayScope {
+ public:
+  ArrayScope(StandardDecoder& decoder, const std::shared_ptr<Node>& array) : decoder_(decoder) {
+    if (decoder_.sink_ != nullptr && decoder_.arrays_open_ == 0) {
+      sink_ = decoder_.sink_;
+      sink_->open(array);
+    }
+    ++decoder_.arrays_open_;
+  }
+  ~ArrayScope() { --decoder_.arrays_open_; }
+  ArrayScope(const ArrayScope&) = delete;
+  ArrayScope& operator=(const ArrayScope&) = delete;
+  void add(Node& array, std::shared_ptr<Node> item) {
+    if (sink_ != nullptr) {
+      sink_->item(std::move(item));
+    } else {
+      array.array_items.push_back(std::move(item));
+    }
+  }
+  bool streams() const { return sink_ != nullptr; }
+  bool rows_unbuilt() const { return sink_ != nullptr && !sink_->wants_rows(); }
+  void add_unbuilt_row() { ++unbuilt_; }
+  void finish(std::uint64_t objects_per_row) {
+    if (sink_ == nullptr) return;
+    if (unbuilt_ > 0) sink_->rows(unbuilt_, objects_per_row);
+    sink_->close();
+  }
+
+ private:
+  StandardDecoder& decoder_;
+  ItemSink* sink_ = nullptr;
+  std::uint64_t unbuilt_ = 0;
 };
 
 }  // namespace wrenfold

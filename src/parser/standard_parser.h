@@ -31,6 +31,7 @@
 
 #include "core/buffered_reader.h"
 #include "core/parse_error.h"
+#include "parser/item_sink.h"
 #include "parser/node.h"
 #include "parser/validation_result.h"
 
@@ -99,6 +100,10 @@ constexpr bool has_feature(StandardFeatures set, StandardFeatures bit) {
   return (set & bit) != StandardFeatures::None;
 }
 
+// Thrown by a parse told to stop at a construct (stop_at()) when it meets
+// one: the parse is abandoned, neither valid nor invalid.
+struct StandardFeatureMet {};
+
 class StandardParser {
  public:
   // Throws std::invalid_argument for an indent_size below 1. Nesting is
@@ -123,6 +128,12 @@ class StandardParser {
   // failure).
   StandardFeatures features() const { return features_; }
 
+  // Hands the items of the outermost arrays to `sink` (not owned), as the
+  // general parser does; null builds every array whole.
+  void set_item_sink(ItemSink* sink) { sink_ = sink; }
+  // A parse that meets any of `features` throws StandardFeatureMet there.
+  void stop_at(StandardFeatures features) { stop_at_ = features; }
+
   // The warnings of the last parse, in the order they arose.
   std::vector<Warning> warnings;
 
@@ -132,6 +143,8 @@ class StandardParser {
 
   StandardOptions options_;
   StandardFeatures features_ = StandardFeatures::None;
+  StandardFeatures stop_at_ = StandardFeatures::None;
+  ItemSink* sink_ = nullptr;
 };
 
 }  // namespace wrenfold

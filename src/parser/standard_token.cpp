@@ -170,9 +170,16 @@ NumberValue decode_number(std::string_view token) {
   NumberValue result;
   const std::size_t n = token.size();
   std::size_t i = 0;
-  if (i < n && token[i] == '-') ++i;
+  const bool negative = i < n && token[i] == '-';
+  if (negative) ++i;
   const std::size_t int_begin = i;
-  while (i < n && is_digit(token[i])) ++i;
+  // The integer part's value on the way: a whole token of at most ten
+  // digits needs no other reading.
+  std::int64_t digits_value = 0;
+  while (i < n && is_digit(token[i])) {
+    if (i - int_begin < 10) digits_value = digits_value * 10 + (token[i] - '0');
+    ++i;
+  }
   const std::size_t int_length = i - int_begin;
   if (int_length == 0) return result;
   // "05", "-0001", "00.5": a zero may lead the integer part only alone.
@@ -197,8 +204,7 @@ NumberValue decode_number(std::string_view token) {
   const char* first = token.data();
   const char* last = first + n;
   if (whole && int_length <= 10) {
-    std::int64_t value = 0;
-    std::from_chars(first, last, value);
+    const std::int64_t value = negative ? -digits_value : digits_value;
     if (value >= -2147483647 && value <= 2147483647) {
       result.form = NumberForm::Int;
       result.int_value = value;

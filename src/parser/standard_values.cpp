@@ -28,23 +28,30 @@ void StandardDecoder::string_problem(const QuoteProblem& problem, const Standard
 }
 
 std::shared_ptr<Node> StandardDecoder::token_value(std::string_view token,
-                                                   const StandardLine& line) {
+                                                   const StandardLine& line, bool build) {
   token = trim_spaces(token);
-  if (token.empty()) return Node::make_string(token);
+  if (token.empty()) return build ? Node::make_string(token) : nullptr;
   const char first = token[0];
   if (first == '"') {
-    std::shared_ptr<Node> node = Node::make_string(std::string_view());
+    std::shared_ptr<Node> node;
+    std::string* out = &scratch_;
+    if (build) {
+      node = Node::make_string(std::string_view());
+      out = &node->string_value;
+    } else {
+      scratch_.clear();
+    }
     QuoteProblem problem;
-    if (!decode_quoted(token, node->string_value, strict_, problem)) {
+    if (!decode_quoted(token, *out, strict_, problem)) {
       string_problem(problem, line, offset_in(line, token));
     }
     return node;
   }
   // The cheap exact forms first: literals, then the number grammar only for
   // tokens that can start a number.
-  if (token == "true") return Node::make_bool(true);
-  if (token == "false") return Node::make_bool(false);
-  if (token == "null") return Node::make_null();
+  if (token == "true") return build ? Node::make_bool(true) : nullptr;
+  if (token == "false") return build ? Node::make_bool(false) : nullptr;
+  if (token == "null") return build ? Node::make_null() : nullptr;
   if (first == '-' || (first >= '0' && first <= '9')) {
     NumberValue number = decode_number(token);
     if (number.form != NumberForm::NotNumber &&
@@ -56,6 +63,7 @@ std::shared_ptr<Node> StandardDecoder::token_value(std::string_view token,
         !has_feature(features_, StandardFeatures::NonNativeNumber) && !is_native_number(token, number)) {
       mark(StandardFeatures::NonNativeNumber);
     }
+    if (!build && number.form != NumberForm::NotNumber) return nullptr;
     switch (number.form) {
       case NumberForm::Int:
         return Node::make_int(number.int_value);
@@ -72,7 +80,7 @@ std::shared_ptr<Node> StandardDecoder::token_value(std::string_view token,
   // The native writer puts the count header of an empty vector on its key's
   // line (`tags: [0]:`): as a value that reads as the string "[0]:" here.
   if (!looks_like_count_header(token)) mark(StandardFeatures::UnquotedString);
-  return Node::make_string(token);
+  return build ? Node::make_string(token) : nullptr;
 }
 
 void StandardDecoder::decode_key(std::string_view token, const StandardLine& line,

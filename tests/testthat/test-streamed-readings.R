@@ -1,0 +1,124 @@
+# The general readers, toon_info() and validate_toon() never hold a whole
+# document's tree: they take each item of an outermost array as it is read,
+# and "auto" stops its TOON 4.0 attempt at the first sign either way. Every
+# answer must stay the one the whole tree gives: values, warnings, counts,
+# error messages and their lines. The internal `whole_tree` option runs the
+# plain, whole-tree reading they are held to here.
+
+outcome <- function(expr) {
+  warnings <- character()
+  value <- withCallingHandlers(
+    tryCatch(expr, error = function(e) list(error = conditionMessage(e))),
+    warning = function(w) {
+      warnings <<- c(warnings, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+  list(value = value, warnings = warnings)
+}
+
+# Each way of reading a file, streamed and whole; `options` are the
+# routine's own.
+readings <- list(
+  read = function(path, options) .Call(wrenfold:::C_read_value, path, TRUE, options),
+  info = function(path, options) .Call(wrenfold:::C_info_value, path, options),
+  validate = function(path, options) .Call(wrenfold:::C_validate_value, path, TRUE, options)
+)
+
+read_options_of <- function(format, strict = TRUE, simplify = TRUE) {
+  list(strict = strict, simplify = simplify, allow_comments = TRUE, allow_duplicate_keys = TRUE,
+       read_indent = 2L, format = format)
+}
+
+expect_streamed_as_whole <- function(path, label) {
+  for (format in c("auto", "native", "standard")) {
+    for (strict in c(TRUE, FALSE)) {
+      for (simplify in c(TRUE, FALSE)) {
+        options <- read_options_of(format, strict, simplify)
+        for (way in names(readings)) {
+          # info has no strict or simplify of its own.
+          if (way == "info" && (!strict || !simplify)) next
+          if (way == "validate" && !simplify) next
+          opts <- if (way == "info") list(allow_comments = TRUE, format = format) else options
+          streamed <- outcome(readings[[way]](path, opts))
+          whole <- outcome(readings[[way]](path, c(opts, whole_tree = TRUE)))
+          expect_identical(streamed, whole, label = sprintf("%s: %s, format %s, strict %s, simplify %s",
+                                                            label, way, format, strict, simplify))
+        }
+      }
+    }
+  }
+}
+
+write_doc <- function(text) {
+  path <- tempfile(fileext = ".toon")
+  writeLines(text, path, useBytes = TRUE)
+  path
+}
+
+test_that("streamed readings of the fixtures are the whole-tree ones", {
+  for (name in list.files(test_path("fixtures"), pattern = "\\.toon$")) {
+    expect_streamed_as_whole(test_path("fixtures", name), name)
+  }
+})
+
+test_that("streamed readings of hand-written documents are the whole-tree ones", {
+  cases <- list(
+    list(name = "TOON 4.0 table", text = "users[2]{id,name}:\n  1,Ann\n  2,Bob"),
+    list(name = "TOON 4.0 root table", text = "[2]{id,name}:\n  1,Ann\n  2,Bob"),
+    list(name = "nested field groups", text = "[2]{a,b{c,d}}:\n  1,2,3\n  4,5,6"),
+    list(name = "list of objects", text = "items[2]:\n  - id: 1\n    tags[2]: x,y\n  - id: 2\n    t[1]{a}:\n      1"),
+    list(name = "inline root array", text = "[3]: a,b,c"),
+    list(name = "keyed table", text = "users[2:]{id,name}:\n  a: 1,Ann\n  b: 2,Bob"),
+    list(name = "repeated array key", text = "a[1]: 1\na[2]: 1,2\nb[2]{x}:\n  1\n  2\nb[1]{x}:\n  3"),
+    list(name = "sign of TOON 4.0, then a count mismatch", text = "x: hello\nitems[3]:\n  - 1\n  - 2"),
+    list(name = "sign of TOON 4.0 in the last row", text = "[3]{a,b}:\n  1, \"x\"\n  2, \"y\"\n  3,z"),
+    list(name = "bad row late in a native table", text = "[3]{a,b}:\n  1, \"x\"\n  2, \"y\n  3, \"z\""),
+    list(name = "native rows of one primitive", text = "[4]:\n  - 1\n  - 2\n  - null\n  - 3"),
+    list(name = "native mixed items", text = "[3]:\n  - 1\n  - \"a\"\n  - 2.5"),
+    list(name = "primitives then an object", text = "[3]:\n  - 1\n  - 2\n  -\n    a: 1"),
+    list(name = "wrong row width", text = "[2]{a,b}:\n  1,2,3\n  4"),
+    list(name = "blank line in an array", text = "[2]:\n  - 1\n\n  - 2"),
+    list(name = "lines after the root", text = "[1]:\n  - 1\nstray: 2\n"),
+    list(name = "tab in indentation", text = "a:\n\tb: 1"),
+    list(name = "empty document", text = ""),
+    list(name = "comments only", text = "# nothing\n// here"),
+    list(name = "scalar root", text = "42")
+  )
+  for (case in cases) expect_streamed_as_whole(write_doc(case$text), case$name)
+})
+
+test_that("streamed readings of generated documents are the whole-tree ones", {
+  set.seed(20251215)
+  for (i in 1:25) {
+    x <- gen_value()
+    for (format in c("native", "standard")) {
+      text <- tryCatch(to_toon(x, format = format), error = function(e) NULL)
+      if (is.null(text)) next
+      path <- write_doc(text)
+      expect_streamed_as_whole(path, sprintf("generated value %d, %s", i, format))
+      # Every key repeated: the later values replace the earlier ones.
+      if (is.list(x) && !is.null(names(x)) && !is.data.frame(x)) {
+        expect_streamed_as_whole(write_doc(c(text, text)), sprintf("generated value %d twice, %s", i, format))
+      }
+    }
+  }
+})
+
+test_that("streamed readings span many batches of items", {
+  n <- 1300
+  records <- lapply(seq_len(n), function(i) {
+    list(id = i, name = paste0("n", i %% 17), ok = i %% 2 == 0,
+         tags = as.list(letters[seq_len(i %% 3)]), pos = list(x = i / 3, y = -i))
+  })
+  frame <- data.frame(id = seq_len(n), v = seq_len(n) / 7, s = paste0("s", seq_len(n) %% 5),
+                      stringsAsFactors = FALSE)
+  docs <- list(
+    "records, native" = to_toon(records),
+    "records, TOON 4.0" = to_toon(records, format = "standard"),
+    "table, native" = to_toon(frame),
+    "table, TOON 4.0" = to_toon(frame, format = "standard"),
+    "tables under keys, native" = to_toon(list(a = frame, b = records, c = 1:3)),
+    "numbers, native" = to_toon(as.list(seq_len(n) / 4))
+  )
+  for (name in names(docs)) expect_streamed_as_whole(write_doc(docs[[name]]), name)
+})
