@@ -95,18 +95,29 @@ write_table_standard <- function(df, path) {
   NA_character_
 }
 
+# Writes a file unless it exists, through a temporary name, so that an
+# interrupted run never leaves a truncated file that the next run would keep.
+once <- function(name, write) {
+  path <- f(name)
+  if (file.exists(path)) return(invisible())
+  tmp <- paste0(path, ".part")
+  on.exit(unlink(tmp))
+  how <- write(tmp)
+  if (file.exists(tmp)) file.rename(tmp, path)
+  if (is.character(how)) message(name, ": ", how)
+}
+
 write_table_set <- function(df, prefix, extras = TRUE) {
-  if (extras && !file.exists(f(paste0(prefix, ".rds")))) saveRDS(df, f(paste0(prefix, ".rds")), compress = FALSE)
-  if (!file.exists(f(paste0(prefix, ".toon")))) write_toon_df(df, f(paste0(prefix, ".toon")), strict = FALSE)
-  if (!file.exists(f(paste0(prefix, ".csv")))) fwrite(df, f(paste0(prefix, ".csv")))
-  if (extras && !file.exists(f(paste0(prefix, ".json")))) {
-    jsonlite::write_json(df, f(paste0(prefix, ".json")), dataframe = "rows", na = "null", digits = NA)
-  }
-  std <- f(paste0(prefix, "-std.toon"))
-  if (extras && !file.exists(std)) {
-    how <- write_table_standard(df, std)
-    message(prefix, "-std.toon: ", if (is.na(how)) "skipped, no writer takes format = \"standard\"" else how)
-  }
+  once(paste0(prefix, ".toon"), function(p) write_toon_df(df, p, strict = FALSE))
+  once(paste0(prefix, ".csv"), function(p) fwrite(df, p))
+  if (!extras) return(invisible())
+  once(paste0(prefix, ".rds"), function(p) saveRDS(df, p, compress = FALSE))
+  once(paste0(prefix, ".json"), function(p)
+    jsonlite::write_json(df, p, dataframe = "rows", na = "null", digits = NA))
+  once(paste0(prefix, "-std.toon"), function(p) {
+    how <- write_table_standard(df, p)
+    if (is.na(how)) "skipped, no writer takes format = \"standard\"" else how
+  })
 }
 
 # One record of a user listing: scalars of every kind, a missing value,
@@ -160,23 +171,16 @@ make_nested <- function(n, seed) {
 }
 
 write_nested_set <- function(records, prefix, yaml = FALSE) {
-  if (!file.exists(f(paste0(prefix, ".rds")))) saveRDS(records, f(paste0(prefix, ".rds")), compress = FALSE)
-  if (!file.exists(f(paste0(prefix, ".toon")))) write_toon(records, f(paste0(prefix, ".toon")))
-  if (!file.exists(f(paste0(prefix, ".json")))) {
-    writeLines(jsonlite::toJSON(records, auto_unbox = TRUE, digits = NA), f(paste0(prefix, ".json")),
-               useBytes = TRUE)
-  }
-  std <- f(paste0(prefix, "-std.toon"))
-  if (!file.exists(std)) {
-    if (has_arg(write_toon, "format")) {
-      write_toon(records, std, format = "standard")
-    } else {
-      message(prefix, "-std.toon: skipped, write_toon has no `format`")
-    }
-  }
-  if (yaml && !file.exists(f(paste0(prefix, ".yaml")))) {
-    writeLines(yaml::as.yaml(records), f(paste0(prefix, ".yaml")), useBytes = TRUE)
-  }
+  once(paste0(prefix, ".rds"), function(p) saveRDS(records, p, compress = FALSE))
+  once(paste0(prefix, ".toon"), function(p) write_toon(records, p))
+  once(paste0(prefix, ".json"), function(p)
+    writeLines(jsonlite::toJSON(records, auto_unbox = TRUE, digits = NA), p, useBytes = TRUE))
+  once(paste0(prefix, "-std.toon"), function(p) {
+    if (!has_arg(write_toon, "format")) return("skipped, write_toon has no `format`")
+    write_toon(records, p, format = "standard")
+    "write_toon(format = \"standard\")"
+  })
+  if (yaml) once(paste0(prefix, ".yaml"), function(p) writeLines(yaml::as.yaml(records), p, useBytes = TRUE))
 }
 
 std_wanted <- function(prefix) {
