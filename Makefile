@@ -21,7 +21,7 @@ ASAN_RUNTIME = $(shell gcc -print-file-name=libasan.so)
 
 FUZZ_SECONDS ?= 30
 BENCH_DATA ?= bench/data
-BENCH_RUNS ?= 5
+BENCH_RUNS ?= 6
 BENCH_QUICK_DATA ?= bench/data/quick
 
 .PHONY: all install test r-line native-test r-test gctorture sanitize fuzz readme valgrind bench bench-quick docs check clean

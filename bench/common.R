@@ -57,6 +57,11 @@ fmt_time <- function(s) {
   ifelse(s < 1, sprintf("%.1f ms", s * 1e3), sprintf("%.2f s", s))))
 }
 
+# A ratio of times; far below 1 it also says how many times faster.
+fmt_ratio <- function(x) {
+  ifelse(is.na(x), "", ifelse(x < 0.2, sprintf("%.3fx (%.0fx faster)", x, 1 / x), sprintf("%.2fx", x)))
+}
+
 fmt_num <- function(x, digits = 2) ifelse(is.na(x), "", formatC(x, format = "f", digits = digits))
 
 # The 1, 5 and 15 minute load averages: other work on the machine shows in

@@ -1,28 +1,30 @@
 # Times wrenfold against its peers on the data of generate.R, side by side in
 # one run, and writes the tables to RESULTS.md and to stdout.
 #
-#   Rscript bench/run.R [--data=bench/data] [--runs=5] [--out=bench/RESULTS.md]
-#                       [--timeout=900] [--budget=60]
+#   Rscript bench/run.R [--data=bench/data] [--runs=6] [--rounds=3]
+#                       [--out=bench/RESULTS.md] [--timeout=900] [--budget=60]
 #
-# Every case runs in a fresh Rscript process of its own, so that one case's
-# peak memory, heap growth or warm caches never reach another's. The child
-# loads its input (untimed), collects garbage, resets the kernel's
+# Every case runs in fresh Rscript processes of its own, so that one case's
+# peak memory, heap growth or warm caches never reach another's; `rounds`
+# times over the whole list, so that a spell of other load on the shared
+# machine is spread over all cases, with runs / rounds timed runs each time.
+# The child loads its input (untimed), collects garbage, resets the kernel's
 # high-water mark of its resident set (/proc/self/clear_refs), then runs the
-# call once as a warm-up and `runs` times more (fewer once `budget` seconds
-# are spent), collecting garbage between runs. Time is wall time (median,
-# min, max of the runs after the warm-up, or the warm-up alone when it spent
-# the budget); peak memory is VmHWM after the warm-up minus the resident set
-# just before it, i.e. what the call adds to a session already holding its
-# input. A child that runs past `timeout` seconds is killed and reported as
-# such.
+# call once as a warm-up and then the timed runs, collecting garbage between
+# runs. A case stops once its timed runs have spent `budget` seconds (the
+# warm-up alone counts when it spent them). Time is wall time (median, min,
+# max over all timed runs) and process CPU time; peak memory is VmHWM after
+# the warm-up minus the resident set just before it, i.e. what the call adds
+# to a session already holding its input. A child that runs past `timeout`
+# seconds is killed and reported as such.
 
 source(file.path(local({
   f <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
   if (length(f) == 1L) dirname(f) else "bench"
 }), "common.R"))
 
-opt <- bench_args(list(data = file.path("bench", "data"), runs = 5, out = file.path("bench", "RESULTS.md"),
-                       timeout = 900, budget = 60))
+opt <- bench_args(list(data = file.path("bench", "data"), runs = 6, rounds = 3,
+                       out = file.path("bench", "RESULTS.md"), timeout = 900, budget = 60))
 stopifnot(file.exists(file.path(opt$data, "SCALE")))
 scale <- as.numeric(readLines(file.path(opt$data, "SCALE")))
 sizes <- bench_sizes(scale)
@@ -166,7 +168,7 @@ for (n in sizes$ragged) {
 # ---------------------------------------------------------------------------
 # Running one case in its own process.
 
-child_script <- function(case, result) {
+child_script <- function(case, result, runs, budget) {
   c(
     "suppressPackageStartupMessages(library(wrenfold))",
     sprintf("D <- function(name) file.path(%s, name)", deparse(data_dir)),
@@ -184,7 +186,8 @@ child_script <- function(case, result) {
     "  } else if (is.list(x)) sprintf('list of %d', length(x)) else class(x)[1]",
     "}",
     "nbytes <- function(x) sum(nchar(x, type = 'bytes'))",
-    "res <- list(status = 'ok', times = numeric(), warning = NA_character_)",
+    "cpu <- function() { p <- proc.time(); p[['user.self']] + p[['sys.self']] }",
+    "res <- list(status = 'ok', times = numeric(), cpu = numeric(), warning = NA_character_)",
     "res <- tryCatch({",
     paste0("  ", strsplit(case$setup, "\n")[[1]]),
     "  invisible(gc()); invisible(gc())",
@@ -192,38 +195,38 @@ child_script <- function(case, result) {
     "                        error = function(e) FALSE, warning = function(w) FALSE)",
     "  res$base_kb <- kb(if (res$reset) 'VmHWM' else 'VmRSS')",
     "  spent <- 0",
-    sprintf("  for (i in seq_len(%d)) {", opt$runs + 1),
-    "    t0 <- clock()",
+    sprintf("  for (i in seq_len(%d)) {", runs + 1L),
+    "    t0 <- clock(); c0 <- cpu()",
     "    x <- withCallingHandlers(",
     paste0("      ", case$code, ","),
     "      warning = function(w) {",
     "        if (is.na(res$warning)) res$warning <<- conditionMessage(w)",
     "        invokeRestart('muffleWarning')",
     "      })",
-    "    res$times[i] <- clock() - t0",
+    "    res$times[i] <- clock() - t0; res$cpu[i] <- cpu() - c0",
     "    if (i == 1L) {",
     "      res$peak_kb <- kb('VmHWM') - res$base_kb",
     paste0("      res$check <- paste(format(", case$check, "), collapse = ' ')"),
     "    }",
     "    rm(x); invisible(gc())",
     "    spent <- spent + res$times[i]",
-    sprintf("    if (spent > %f) break", opt$budget),
+    sprintf("    if (spent > %f) break", budget),
     "  }",
     "  # The first run is a warm-up unless it spent the whole budget.",
-    "  if (length(res$times) > 1L) res$times <- res$times[-1L]",
+    "  if (length(res$times) > 1L) { res$times <- res$times[-1L]; res$cpu <- res$cpu[-1L] }",
     "  res",
     "}, error = function(e) { res$status <- paste('error:', conditionMessage(e)); res })",
     sprintf("saveRDS(res, %s)", deparse(result))
   )
 }
 
-run_case <- function(case) {
+run_case <- function(case, runs, budget) {
   if (!is.na(case$skip)) return(list(status = paste("skipped:", case$skip)))
   script <- tempfile(fileext = ".R")
   result <- tempfile(fileext = ".rds")
   log <- tempfile(fileext = ".log")
   on.exit(unlink(c(script, result, log)))
-  writeLines(child_script(case, result), script)
+  writeLines(child_script(case, result, runs, budget), script)
   rscript <- file.path(R.home("bin"), "Rscript")
   status <- system2("timeout", c("--kill-after=10", opt$timeout, shQuote(rscript), shQuote(script)),
                     stdout = log, stderr = log)
@@ -237,24 +240,44 @@ run_case <- function(case) {
 
 # ---------------------------------------------------------------------------
 
-cat(sprintf("wrenfold benchmarks: data %s (scale %s), %d runs per case\n", opt$data, format(scale), opt$runs))
+# The cases run in rounds, each case once per round in a new process, so
+# that a spell of other work on the machine spreads over all of them instead
+# of falling on a few. A case stops after the round that spent its budget.
+rounds <- max(1L, as.integer(opt$rounds))
+per_round <- max(1L, as.integer(ceiling(opt$runs / rounds)))
+cat(sprintf("wrenfold benchmarks: data %s (scale %s), %d round(s) of %d run(s) per case\n", opt$data,
+            format(scale), rounds, per_round))
 results <- list()
 ragged_stop <- NA
-for (case in cases) {
-  if (startsWith(case$id, "ragged_") && !is.na(ragged_stop)) case$skip <- ragged_stop
-  r <- run_case(case)
-  if (startsWith(case$id, "ragged_") && is.na(ragged_stop) &&
-      (!identical(r$status, "ok") || median(r$times) > opt$timeout / 20)) {
-    # The next size would take ten times as long at best.
-    ragged_stop <- sprintf("the previous size took too long (%s)",
-                           if (identical(r$status, "ok")) fmt_time(median(r$times)) else r$status)
+for (round in seq_len(rounds)) {
+  cat(sprintf("round %d (load average %s)\n", round, load_average()))
+  for (case in cases) {
+    prev <- results[[case$id]]
+    if (round > 1L && (is.null(prev) || !identical(prev$status, "ok") || sum(prev$times) > opt$budget)) next
+    if (round == 1L && startsWith(case$id, "ragged_") && !is.na(ragged_stop)) case$skip <- ragged_stop
+    spent <- if (is.null(prev)) 0 else sum(prev$times)
+    r <- run_case(case, per_round, opt$budget - spent)
+    if (round == 1L && startsWith(case$id, "ragged_") && is.na(ragged_stop) &&
+        (!identical(r$status, "ok") || median(r$times) > opt$timeout / 90)) {
+      # The next size is three times larger: over 30 s even when linear.
+      ragged_stop <- sprintf("the previous size took too long (%s)",
+                             if (identical(r$status, "ok")) fmt_time(median(r$times)) else r$status)
+    }
+    if (!is.null(prev) && identical(r$status, "ok")) {
+      r$times <- c(prev$times, r$times)
+      r$cpu <- c(prev$cpu, r$cpu)
+      r$peaks_kb <- c(prev$peaks_kb, r$peak_kb)
+    } else {
+      r$peaks_kb <- r$peak_kb
+    }
+    if (!is.null(prev) && !identical(r$status, "ok")) r <- prev  # keep what the earlier rounds measured
+    r$input_bytes <- if (is.na(case$input)) NA else file.size(D(case$input))
+    results[[case$id]] <- r
+    cat(sprintf("  %-24s %-64s %10s  %9s  %s\n", case$group, substr(case$label, 1, 64),
+                if (length(r$times)) fmt_time(median(r$times)) else "",
+                if (!is.null(r$peak_kb)) sprintf("%.0f MB", r$peak_kb / 1024) else "",
+                if (identical(r$status, "ok")) "" else r$status))
   }
-  r$input_bytes <- if (is.na(case$input)) NA else file.size(D(case$input))
-  results[[case$id]] <- r
-  cat(sprintf("  %-24s %-64s %10s  %9s  %s\n", case$group, substr(case$label, 1, 64),
-              if (length(r$times)) fmt_time(median(r$times)) else "",
-              if (!is.null(r$peak_kb)) sprintf("%.0f MB", r$peak_kb / 1024) else "",
-              if (identical(r$status, "ok")) "" else r$status))
 }
 
 med <- function(id) {
@@ -263,10 +286,14 @@ med <- function(id) {
 }
 peak <- function(id) {
   r <- results[[id]]
-  if (is.null(r) || !identical(r$status, "ok") || is.null(r$peak_kb)) NA_real_ else r$peak_kb / 1024
+  if (is.null(r) || !identical(r$status, "ok") || is.null(r$peaks_kb)) NA_real_ else median(r$peaks_kb) / 1024
 }
-ratio <- function(id, peer_id, per_byte = FALSE) {
-  x <- med(id) / med(peer_id)
+cpu_med <- function(id) {
+  r <- results[[id]]
+  if (is.null(r) || !identical(r$status, "ok")) NA_real_ else median(r$cpu)
+}
+ratio <- function(id, peer_id, per_byte = FALSE, of = med) {
+  x <- of(id) / of(peer_id)
   if (per_byte) x <- x * results[[peer_id]]$input_bytes / results[[id]]$input_bytes
   x
 }
@@ -278,7 +305,7 @@ rows <- lapply(cases, function(case) {
   r <- results[[case$id]]
   ok <- identical(r$status, "ok")
   rt <- if (!is.na(case$peer)) ratio(case$id, case$peer, case$per_byte) else NA
-  vs <- if (!is.na(rt)) sprintf("%.2fx %s%s", rt, if (case$per_byte) "per byte, " else "",
+  vs <- if (!is.na(rt)) sprintf("%s %s%s", fmt_ratio(rt), if (case$per_byte) "per byte, " else "",
                                 cases[[case$peer]]$label) else ""
   data.frame(
     group = case$group,
@@ -286,7 +313,8 @@ rows <- lapply(cases, function(case) {
     runs = if (ok) as.character(length(r$times)) else "",
     median = if (ok) fmt_time(median(r$times)) else if (is.null(r$status)) "" else r$status,
     range = if (ok) paste(fmt_time(min(r$times)), "-", fmt_time(max(r$times))) else "",
-    `peak MB` = if (ok) fmt_num(r$peak_kb / 1024, 1) else "",
+    cpu = if (ok) fmt_time(median(r$cpu)) else "",
+    `peak MB` = if (ok) fmt_num(peak(case$id), 1) else "",
     `input MB` = if (!is.na(r$input_bytes)) fmt_num(mb(r$input_bytes), 1) else "",
     `ratio (wrenfold / peer)` = gsub("`", "", vs),
     result = if (ok) gsub("\\|", "/", r$check) else "",
@@ -302,20 +330,26 @@ for (case in cases) {
     if (p$ours || p$group != case$group || is.na(med(p$id))) next
     vs_rows[[length(vs_rows) + 1L]] <- data.frame(
       group = case$group, wrenfold = paste0("`", case$label, "`"), peer = paste0("`", p$label, "`"),
-      time = sprintf("%.2fx", med(case$id) / med(p$id)),
+      time = fmt_ratio(med(case$id) / med(p$id)),
       `peak memory` = if (!is.na(peak(p$id)) && peak(p$id) > 1) sprintf("%.2fx", peak(case$id) / peak(p$id)) else "",
       check.names = FALSE)
   }
 }
 vs_table <- if (length(vs_rows)) do.call(rbind, vs_rows) else data.frame(group = "", wrenfold = "none", peer = "", time = "", `peak memory` = "", check.names = FALSE)
 
-# The goals, each as measured / target.
-goal <- function(what, value, target, text, unit = "x", skip = NULL) {
+# The goals, each as measured / target. The status is judged on wall time;
+# the same figure on CPU time is shown beside it, as it is less disturbed by
+# other work on a shared machine (and higher than wall time for threads).
+goal <- function(what, value, target, text, unit = "x", skip = NULL, cpu = NA) {
   status <- if (!is.null(skip)) paste("not measured:", skip)
             else if (is.na(value)) "not measured"
             else if (value <= target) "met" else sprintf("missed (%.1fx over)", value / target)
-  data.frame(goal = what, measured = if (is.na(value)) "" else sprintf(paste0("%.2f", unit), value),
-             target = text, status = status, stringsAsFactors = FALSE)
+  show <- function(v) if (is.na(v)) "" else if (unit == "x") fmt_ratio(v) else sprintf(paste0("%.2f", unit), v)
+  data.frame(goal = what, measured = show(value), `on CPU time` = show(cpu),
+             target = text, status = status, stringsAsFactors = FALSE, check.names = FALSE)
+}
+goal_ratio <- function(what, id, peer_id, target, text, ...) {
+  goal(what, ratio(id, peer_id), target, text, cpu = ratio(id, peer_id, of = cpu_med), ...)
 }
 # The ragged goal is for the largest size; when that one was not run, the
 # largest that was stands in, named as such.
@@ -325,18 +359,19 @@ ragged_what <- sprintf("ragged row of %s fields%s", format(ragged_n, big.mark = 
                        if (ragged_n < max(sizes$ragged))
                          sprintf(" (%s not run: too slow)", format(max(sizes$ragged), big.mark = ",")) else "")
 goals <- rbind(
-  goal("read_toon_df / fread(nThread = 1), table", ratio("rdf1", "fread1"), 1, "<= 1.0x"),
-  goal("read_toon_df all threads / fread() default, table", ratio("rdfN", "freadD"), 1, "<= 1.0x",
-       skip = if (!threads_arg) "read_toon_df has no `num_threads`"),
-  goal("from_toon / jsonlite::fromJSON(simplifyVector = FALSE), nested", ratio("fromtoon", "fromjson"), 0.5, "<= 0.5x"),
-  goal("write_toon_df / fwrite(nThread = 1), table", ratio("wdf", "fwrite1"), 0.8, "<= 0.8x"),
-  goal("to_toon / jsonlite::toJSON(auto_unbox = TRUE), nested", ratio("totoon", "tojson"), 0.1,
-       "<= 0.1x (10x faster)"),
-  goal(ragged_what, med(paste0("ragged_", ragged_n)), 2, "< 2 s", unit = " s"),
-  goal("toon_info on big.toon: time", med("info_big"), 1, "< 1 s", unit = " s"),
+  goal_ratio("read_toon_df / fread(nThread = 1), table", "rdf1", "fread1", 1, "<= 1.0x"),
+  goal_ratio("read_toon_df all threads / fread() default, table", "rdfN", "freadD", 1, "<= 1.0x",
+             skip = if (!threads_arg) "read_toon_df has no `num_threads`"),
+  goal_ratio("from_toon / jsonlite::fromJSON(simplifyVector = FALSE), nested", "fromtoon", "fromjson", 0.5, "<= 0.5x"),
+  goal_ratio("write_toon_df / fwrite(nThread = 1), table", "wdf", "fwrite1", 0.8, "<= 0.8x"),
+  goal_ratio("to_toon / jsonlite::toJSON(auto_unbox = TRUE), nested", "totoon", "tojson", 0.1,
+             "<= 0.1x (10x faster)"),
+  goal(ragged_what, med(paste0("ragged_", ragged_n)), 2, "< 2 s", unit = " s",
+       cpu = cpu_med(paste0("ragged_", ragged_n))),
+  goal("toon_info on big.toon: time", med("info_big"), 1, "< 1 s", unit = " s", cpu = cpu_med("info_big")),
   goal("toon_info on big.toon: peak memory", peak("info_big"), 50, "< 50 MB", unit = " MB"),
-  goal("read_toon / read_toon_df, big.toon", ratio("readtoon_big", "rdf_big"), 2, "<= 2x"),
-  goal("read_toon_df / fread(), big file", ratio("rdf_big", "fread_big"), 1, "<= 1.0x")
+  goal_ratio("read_toon / read_toon_df, big.toon", "readtoon_big", "rdf_big", 2, "<= 2x"),
+  goal_ratio("read_toon_df / fread(), big file", "rdf_big", "fread_big", 1, "<= 1.0x")
 )
 
 # Memory against file size for the inspection routines.
@@ -352,8 +387,9 @@ mem_rows <- lapply(c("info", "peek", "validate", "readtoon", "rdf"), function(k)
 mem_table <- do.call(rbind, mem_rows)
 
 cmd_gen <- sprintf("Rscript bench/generate.R --data=%s --scale=%s", opt$data, format(scale))
-cmd_run <- sprintf("Rscript bench/run.R --data=%s --runs=%d --out=%s --timeout=%d --budget=%d", opt$data,
-                   as.integer(opt$runs), opt$out, as.integer(opt$timeout), as.integer(opt$budget))
+cmd_run <- sprintf("Rscript bench/run.R --data=%s --runs=%d --rounds=%d --out=%s --timeout=%d --budget=%d",
+                   opt$data, as.integer(opt$runs), rounds, opt$out, as.integer(opt$timeout),
+                   as.integer(opt$budget))
 sizes_line <- sprintf(paste("Data (scale %s): table %s rows x 8 columns; nested %s records; sample %s records;",
                             "big %s rows (%.0f MB of native TOON); ragged N = %s."),
                       format(scale), format(sizes$rows, big.mark = ","), format(sizes$records, big.mark = ","),
@@ -365,16 +401,20 @@ out <- c(
   machine_info(), "",
   "Commands (`make bench` runs them at scale 1, `make bench-quick` at scale 0.1):", "", "```sh", cmd_gen, cmd_run, sprintf("Rscript bench/scaling.R --scale=%s --out=%s   # the last section", format(scale), opt$out), "```", "",
   sizes_line, "",
-  paste("Each case runs in a fresh `Rscript` process: its input is loaded untimed, then the call runs",
-        "once untimed as a warm-up (its peak memory is the one reported) and then up to", opt$runs,
-        "times (fewer once", opt$budget, "s are spent; when the warm-up alone spends them, it is the one",
-        "timing), with garbage collected between runs. Times are wall-clock medians. *Peak MB* is the resident-set high-water mark (VmHWM)",
-        "after the first run minus the resident set just before it (the mark is reset through",
-        "/proc/self/clear_refs), i.e. what the call adds to a session that already holds its input.",
-        "Ratios are wrenfold's median over the peer's (below 1 is faster). Calls in bold are wrenfold's;",
-        "file names stand for files of the data set."), "",
+  paste("Each case runs in fresh `Rscript` processes, one per round, the rounds going through all",
+        sprintf("cases in turn (%d rounds of %d timed runs each).", rounds, per_round),
+        "In each process the input is loaded untimed, the call runs once as an untimed warm-up and then",
+        "is timed, with garbage collected between runs; a case stops once its timed runs have spent",
+        opt$budget, "s (when the warm-up alone spends that, it is the one timing).",
+        "*median* and *range* are wall-clock times over all timed runs, *cpu* the median user + system",
+        "time of the process (above wall time when several threads work). *peak MB* is the",
+        "resident-set high-water mark (VmHWM) after the warm-up minus the resident set just before it",
+        "(the mark is reset through /proc/self/clear_refs), i.e. what the call adds to a session that",
+        "already holds its input; median over rounds. Ratios are wrenfold's median time over the peer's",
+        "(below 1 is faster). Calls in bold are wrenfold's; file names stand for files of the data set.",
+        "The machine is shared: the load average above shows how much else ran."), "",
   "## Goals", "", md_table(goals), "",
-  "## All cases", "", md_table(all_table, c("l", "l", "r", "r", "r", "r", "r", "l", "l")), "",
+  "## All cases", "", md_table(all_table, c("l", "l", "r", "r", "r", "r", "r", "r", "l", "l")), "",
   "## wrenfold against every peer of its group", "", md_table(vs_table, c("l", "l", "l", "r", "r")), "",
   "## Memory of the inspection routines against file size", "",
   sprintf(paste("big.toon is %.1f times the size of table.toon; a growth ratio near 1 means memory",

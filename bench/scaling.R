@@ -11,7 +11,8 @@
 # minimum of several runs (at least five and 0.5 s, or one run when it
 # takes over a second), the least disturbed by other work on the machine.
 # A call that takes over max_seconds / 4 at one size is not run at the
-# larger ones. The table is printed and replaces the "Scaling" section of
+# larger ones. A step flagged superlinear is timed once more at both of its
+# sizes before it is reported. The table is printed and replaces the "Scaling" section of
 # --out (appended when absent).
 
 source(file.path(local({
@@ -172,32 +173,59 @@ fmt_unit <- function(s) {
   ifelse(s < 1e-3, sprintf("%.2f us", s * 1e6), sprintf("%.2f ms", s * 1e3)))
 }
 
+# Times the given calls of a series at size n; the labels of calls that took
+# too long go to `stopped` in the caller.
+measure <- function(s, n, labels) {
+  d <- s$make(n)
+  invisible(gc())
+  out <- list()
+  for (label in labels) {
+    fun <- s$calls[[label]]
+    value <- tryCatch(suppressWarnings(fun(d)), error = function(e) e)
+    if (inherits(value, "error")) {
+      cat(sprintf("  %-22s %-46s n=%-9d error: %s\n", s$name, label, n, conditionMessage(value)))
+      next
+    }
+    bytes <- io_bytes(label, d, value)
+    rm(value)
+    t <- time_call(fun, d)
+    out[[label]] <- data.frame(series = s$name, unit = s$unit, call = label, n = n, bytes = bytes, time = t,
+                               per_byte = isTRUE(s$per_byte), stringsAsFactors = FALSE)
+    cat(sprintf("  %-22s %-46s n=%-9d %10s  %10s/%s\n", s$name, label, n, fmt_time(t), fmt_unit(t / n), s$unit))
+  }
+  do.call(rbind, out)
+}
+
+judged_cost <- function(r) if (r$per_byte[1]) r$time / r$bytes else r$time / r$n
+
 rows <- list()
 cat(sprintf("scaling: scale %s, steps x%s\n", format(opt$scale), paste(steps, collapse = ",x")))
 for (s in series) {
   stopped <- character()
+  res_s <- NULL
   for (n in s$n) {
-    d <- s$make(n)
-    invisible(gc())
-    for (label in names(s$calls)) {
-      if (label %in% stopped) next
-      fun <- s$calls[[label]]
-      value <- tryCatch(suppressWarnings(fun(d)), error = function(e) e)
-      if (inherits(value, "error")) {
-        cat(sprintf("  %-22s %-46s n=%-9d error: %s\n", s$name, label, n, conditionMessage(value)))
-        stopped <- c(stopped, label)
-        next
+    m <- measure(s, n, setdiff(names(s$calls), stopped))
+    res_s <- rbind(res_s, m)
+    stopped <- union(stopped, setdiff(names(s$calls), m$call[m$time <= opt$max_seconds / 4]))
+  }
+  # A step that looks superlinear is timed again at both of its sizes, and
+  # each point keeps its better time: a spell of other load on the machine
+  # should not pass for a slow path.
+  for (label in unique(res_s$call)) {
+    r <- res_s[res_s$call == label, ]
+    cost <- judged_cost(r)
+    bad <- which(cost[-1] / cost[-nrow(r)] > 1.5)
+    for (k in bad) {
+      for (n in r$n[c(k, k + 1)]) {
+        if (r$time[r$n == n] > opt$max_seconds / 4) next
+        cat("  again: ")
+        again <- measure(s, n, label)
+        at <- res_s$call == label & res_s$n == n
+        if (!is.null(again)) res_s$time[at] <- min(res_s$time[at], again$time)
       }
-      bytes <- io_bytes(label, d, value)
-      rm(value)
-      t <- time_call(fun, d)
-      rows[[length(rows) + 1L]] <- data.frame(series = s$name, unit = s$unit, call = label, n = n,
-                                              bytes = bytes, time = t, per_byte = isTRUE(s$per_byte),
-                                              stringsAsFactors = FALSE)
-      cat(sprintf("  %-22s %-46s n=%-9d %10s  %10s/%s\n", s$name, label, n, fmt_time(t), fmt_unit(t / n), s$unit))
-      if (t > opt$max_seconds / 4) stopped <- c(stopped, label)
     }
   }
+  rows[[length(rows) + 1L]] <- res_s
 }
 res <- do.call(rbind, rows)
 unlink(c(tmp_in, tmp_out))
@@ -208,8 +236,7 @@ pivot <- list()
 for (key in unique(paste(res$series, res$call, sep = "\r"))) {
   r <- res[paste(res$series, res$call, sep = "\r") == key, ]
   per_unit <- r$time / r$n
-  per_byte <- r$time / r$bytes
-  judged <- if (r$per_byte[1]) per_byte else per_unit
+  judged <- judged_cost(r)
   growth <- if (nrow(r) > 1) judged[-1] / judged[-nrow(r)] else NA
   worst <- if (all(is.na(growth))) NA else max(growth, na.rm = TRUE)
   cells <- rep("", length(steps))
@@ -222,6 +249,7 @@ for (key in unique(paste(res$series, res$call, sep = "\r"))) {
     unit = r$unit[1],
     t(setNames(cells, paste0("x", steps))),
     `largest step growth` = if (is.na(worst)) "" else sprintf("%.2fx%s", worst, if (r$per_byte[1]) " per byte" else ""),
+    `last / cheapest` = sprintf("%.2fx", judged[length(judged)] / min(judged)),
     flag = if (length(first_bad)) sprintf("**superlinear** from n = %s", format(r$n[first_bad[1]], big.mark = ","))
            else if (nrow(r) < length(steps)) "stopped early" else "",
     check.names = FALSE, stringsAsFactors = FALSE)
@@ -237,8 +265,11 @@ out <- c(
         "A step where the cost per unit grows by more than 1.5 times is flagged. For nesting depth the",
         "text itself grows as depth squared (each level adds a line indented one step deeper), so that",
         "series is judged per byte and shows per level. Small sizes carry the fixed cost of the call,",
-        "so a cost per unit that falls at first is expected."), "",
-  md_table(pivot, c("l", "l", "l", rep("r", length(steps)), "r", "l")),
+        "so a cost per unit that falls at first is expected. *last / cheapest* is the cost per unit at",
+        "the largest size over the lowest seen: near 1 for a linear path, about 16 or more for a",
+        "quadratic one over five doublings; a single flagged step with a low overall figure is more",
+        "likely a cache boundary, R's garbage collector or other load on the machine."), "",
+  md_table(pivot, c("l", "l", "l", rep("r", length(steps)), "r", "r", "l")),
   if (length(notes)) c("", paste("-", notes))
 )
 replace_section(opt$out, "## Scaling", out)
