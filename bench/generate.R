@@ -136,7 +136,8 @@ make_nested <- function(n, seed) {
   status <- c("paid", "shipped", "delivered", "refunded", "pending")
   name <- paste(sample(first, n, TRUE), sample(last, n, TRUE))
   email <- sprintf("%s.%d@example.com", tolower(sub(" .*", "", name)), seq_len(n))
-  guid <- sprintf("%08x-%04x-%04x", sample.int(2^31 - 1, n), sample.int(65535, n), sample.int(65535, n))
+  guid <- sprintf("%08x-%04x-%04x", sample.int(2^31 - 1, n, TRUE), sample.int(65535, n, TRUE),
+                  sample.int(65535, n, TRUE))
   verified <- with_na(runif(n) < 0.7, 0.05)
   balance <- round(rnorm(n, 2500, 1500), 2)
   age <- sample(18:90, n, TRUE)
