@@ -2,7 +2,7 @@
 # one run, and writes the tables to RESULTS.md and to stdout.
 #
 #   Rscript bench/run.R [--data=bench/data] [--runs=6] [--rounds=3]
-#                       [--out=bench/RESULTS.md] [--timeout=900] [--budget=60]
+#                       [--out=bench/RESULTS.md] [--timeout=1800] [--budget=60]
 #
 # Every case runs in fresh Rscript processes of its own, so that one case's
 # peak memory, heap growth or warm caches never reach another's; `rounds`
@@ -24,7 +24,7 @@ source(file.path(local({
 }), "common.R"))
 
 opt <- bench_args(list(data = file.path("bench", "data"), runs = 6, rounds = 3,
-                       out = file.path("bench", "RESULTS.md"), timeout = 900, budget = 60))
+                       out = file.path("bench", "RESULTS.md"), timeout = 1800, budget = 60))
 stopifnot(file.exists(file.path(opt$data, "SCALE")))
 scale <- as.numeric(readLines(file.path(opt$data, "SCALE")))
 sizes <- bench_sizes(scale)
@@ -258,7 +258,7 @@ for (round in seq_len(rounds)) {
     spent <- if (is.null(prev)) 0 else sum(prev$times)
     r <- run_case(case, per_round, opt$budget - spent)
     if (round == 1L && startsWith(case$id, "ragged_") && is.na(ragged_stop) &&
-        (!identical(r$status, "ok") || median(r$times) > opt$timeout / 90)) {
+        (!identical(r$status, "ok") || median(r$times) > 10)) {
       # The next size is three times larger: over 30 s even when linear.
       ragged_stop <- sprintf("the previous size took too long (%s)",
                              if (identical(r$status, "ok")) fmt_time(median(r$times)) else r$status)
