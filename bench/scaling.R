@@ -168,6 +168,8 @@ io_bytes <- function(label, d, value) {
   nchar(src, type = "bytes")
 }
 
+count <- function(n) formatC(n, format = "d", big.mark = ",")
+
 fmt_unit <- function(s) {
   ifelse(s < 1e-6, sprintf("%.1f ns", s * 1e9),
   ifelse(s < 1e-3, sprintf("%.2f us", s * 1e6), sprintf("%.2f ms", s * 1e3)))
@@ -243,14 +245,13 @@ for (key in unique(paste(res$series, res$call, sep = "\r"))) {
   cells[seq_len(nrow(r))] <- fmt_unit(per_unit)
   first_bad <- which(growth > 1.5)
   pivot[[length(pivot) + 1L]] <- data.frame(
-    series = sprintf("%s, %s to %s", r$series[1], format(r$n[1], big.mark = ","),
-                     format(max(r$n), big.mark = ",")),
+    series = sprintf("%s, %s to %s", r$series[1], count(r$n[1]), count(max(r$n))),
     call = paste0("`", r$call[1], "`"),
     unit = r$unit[1],
     t(setNames(cells, paste0("x", steps))),
     `largest step growth` = if (is.na(worst)) "" else sprintf("%.2fx%s", worst, if (r$per_byte[1]) " per byte" else ""),
     `last / cheapest` = sprintf("%.2fx", judged[length(judged)] / min(judged)),
-    flag = if (length(first_bad)) sprintf("**superlinear** from n = %s", format(r$n[first_bad[1]], big.mark = ","))
+    flag = if (length(first_bad)) sprintf("**superlinear** from n = %s", count(r$n[first_bad[1]]))
            else if (nrow(r) < length(steps)) "stopped early" else "",
     check.names = FALSE, stringsAsFactors = FALSE)
 }
