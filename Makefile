@@ -21,9 +21,10 @@ ASAN_RUNTIME = $(shell gcc -print-file-name=libasan.so)
 
 FUZZ_SECONDS ?= 30
 BENCH_DATA ?= bench/data
-BENCH_RUNS ?= 5
+BENCH_RUNS ?= 6
+BENCH_QUICK_DATA ?= bench/data/quick
 
-.PHONY: all install test r-line native-test r-test gctorture sanitize fuzz readme valgrind bench docs check clean
+.PHONY: all install test r-line native-test r-test gctorture sanitize fuzz readme valgrind bench bench-quick docs check clean
 
 all: install
 
@@ -86,11 +87,21 @@ valgrind: install
 check:
 	dev/check.sh
 
-# Generates the benchmark data once (1,000,000 rows; needs data.table,
-# jsonlite, yaml) and times wrenfold against its peers.
+# Generates the benchmark data once (1,000,000 rows and more, about 1.5 GB;
+# needs data.table, jsonlite, yaml, and readr and vroom for their columns),
+# times wrenfold against its peers, each case in a process of its own, and
+# writes bench/RESULTS.md with the scaling series appended. Takes about an
+# hour; run one at a time. bench-quick does the same on a data set ten times
+# smaller and writes $(BENCH_QUICK_DATA)/RESULTS.md instead.
 bench: install
-	$(R_ENV) $(RSCRIPT) bench/generate.R $(BENCH_DATA)
-	$(R_ENV) $(RSCRIPT) bench/run.R $(BENCH_DATA) $(BENCH_RUNS)
+	$(R_ENV) $(RSCRIPT) bench/generate.R --data=$(BENCH_DATA) --scale=1
+	$(R_ENV) $(RSCRIPT) bench/run.R --data=$(BENCH_DATA) --runs=$(BENCH_RUNS) --out=bench/RESULTS.md
+	$(R_ENV) $(RSCRIPT) bench/scaling.R --scale=1 --out=bench/RESULTS.md
+
+bench-quick: install
+	$(R_ENV) $(RSCRIPT) bench/generate.R --data=$(BENCH_QUICK_DATA) --scale=0.1
+	$(R_ENV) $(RSCRIPT) bench/run.R --data=$(BENCH_QUICK_DATA) --runs=$(BENCH_RUNS) --out=$(BENCH_QUICK_DATA)/RESULTS.md
+	$(R_ENV) $(RSCRIPT) bench/scaling.R --scale=0.1 --out=$(BENCH_QUICK_DATA)/RESULTS.md
 
 docs: install
 	$(R_ENV) $(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_installed)'

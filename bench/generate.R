@@ -1,134 +1,207 @@
-# Deterministic benchmark data: one table of 1,000,000 rows and 8 mixed columns
-# in four forms (the package's tabular layout, a compact tabular variant, CSV,
-# JSON records) and one nested document of 100,000 records (TOON, JSON, YAML).
+# The benchmark data, seeded so that every run times the same bytes:
 #
-#   Rscript bench/generate.R [out_dir] [rows] [records]
+#   table.*   1,000,000 rows x 8 mixed columns: .csv (fwrite), .toon (native,
+#             write_toon_df), -std.toon (TOON 4.0), .json (one object per row),
+#             .rds (the data frame, for the writers)
+#   nested.*  100,000 records shaped like an API response (nested objects and
+#             arrays): .json, .toon (native), -std.toon (TOON 4.0), .rds
+#   sample.*  the first 10,000 of those records, also as .yaml, since yaml is
+#             too slow for the full set
+#   big.*     2,500,000 rows of the same table shape (~190 MB of native TOON)
+#             for the inspection routines, and as .csv for fread
 #
-# Needs data.table, jsonlite and yaml. Files are rewritten only when missing.
+#   Rscript bench/generate.R [--data=bench/data] [--scale=1]
+#
+# `--scale=0.1` makes every set ten times smaller (make bench-quick). Files
+# that exist are kept, so a second run costs nothing; delete the directory to
+# start again. Needs data.table, jsonlite and yaml.
 
-args <- commandArgs(trailingOnly = TRUE)
-out_dir <- if (length(args) >= 1) args[[1]] else file.path("bench", "data")
-n_rows <- if (length(args) >= 2) as.integer(args[[2]]) else 1000000L
-n_records <- if (length(args) >= 3) as.integer(args[[3]]) else 100000L
-dir.create(out_dir, showWarnings = FALSE, recursive = TRUE)
+source(file.path(local({
+  f <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+  if (length(f) == 1L) dirname(f) else "bench"
+}), "common.R"))
 
+opt <- bench_args(list(data = file.path("bench", "data"), scale = 1))
+sizes <- bench_sizes(opt$scale)
+dir.create(opt$data, showWarnings = FALSE, recursive = TRUE)
 suppressPackageStartupMessages({
   library(wrenfold)
   library(data.table)
 })
 
-make_table <- function(n) {
-  set.seed(20261215)
-  words <- c("alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta",
-             "iota", "kappa", "lambda", "mu", "nu", "xi", "omicron", "pi")
-  # About one value in ten needs quoting or escaping in some format: a comma,
-  # a double quote, a backslash, a hash, or leading blanks; some are UTF-8.
-  special <- c("a, b", "say \"hi\"", "back\\slash", "x # y", "  lead", "caf\u00e9",
-               "na\u00efve", "\u00fcber, alles", "tab\there", "\u65e5\u672c")
-  pick <- function(n) {
-    v <- paste0(sample(words, n, TRUE), sample(0:999, n, TRUE))
-    s <- runif(n) < 0.10
-    v[s] <- sample(special, sum(s), TRUE)
-    v
-  }
-  with_na <- function(v, rate = 0.02) {
-    v[runif(length(v)) < rate] <- NA
-    v
-  }
+# The data set carries its scale: a directory generated at another scale
+# would silently time other sizes.
+stamp <- file.path(opt$data, "SCALE")
+if (!file.exists(stamp) && length(list.files(opt$data, pattern = "\\.(toon|csv|json|yaml|rds)$"))) {
+  stop(opt$data, " holds data of an earlier generator; delete it or choose another --data", call. = FALSE)
+}
+if (file.exists(stamp) && as.numeric(readLines(stamp)) != opt$scale) {
+  stop(opt$data, " holds data generated at scale ", readLines(stamp), ", not ", opt$scale,
+       "; delete it or choose another --data", call. = FALSE)
+}
+writeLines(format(opt$scale), stamp)
+
+f <- function(name) file.path(opt$data, name)
+missing_any <- function(...) !all(file.exists(f(c(...))))
+
+words <- c("alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta",
+           "iota", "kappa", "lambda", "mu", "nu", "xi", "omicron", "pi")
+# About one free string in ten needs quoting or escaping somewhere: a comma,
+# a double quote, a backslash, a hash, blanks at the ends, a tab; some are
+# UTF-8.
+special <- c("a, b", "say \"hi\"", "back\\slash", "x # y", "  lead", "trail ",
+             "caf\u00e9", "na\u00efve", "\u00fcber, alles", "tab\there", "\u65e5\u672c")
+
+free_strings <- function(n) {
+  v <- paste(sample(words, n, TRUE), sample(0:9999, n, TRUE), sep = "-")
+  s <- runif(n) < 0.10
+  v[s] <- paste0(sample(special, sum(s), TRUE), sample(0:99, sum(s), TRUE))
+  v
+}
+
+with_na <- function(v, rate = 0.02) {
+  v[runif(length(v)) < rate] <- NA
+  v
+}
+
+make_table <- function(n, seed) {
+  set.seed(seed)
+  categories <- c("books", "garden", "toys", "music", "sports", "food", "tools",
+                  "beauty", "auto", "office", "pets", "baby")
   data.frame(
     id = seq_len(n),
-    name = with_na(pick(n)),
-    city = with_na(pick(n)),
-    price = with_na(round(runif(n, 0, 10000), 2)),
-    active = with_na(runif(n) < 0.5),
-    visits = with_na(as.integer(floor(rexp(n, 1 / 20)))),
+    category = with_na(sample(categories, n, TRUE, prob = 12:1)),
+    name = with_na(free_strings(n)),
+    price = with_na(round(rlnorm(n, 3, 1.2), 2)),
+    active = with_na(runif(n) < 0.6),
+    visits = with_na(as.integer(floor(rexp(n, 1 / 40)))),
     score = with_na(rnorm(n) * 1000),
-    day = with_na(as.integer(sample(0:20000, n, TRUE))),
+    day = with_na(as.Date("2015-01-01") + sample(0:3650, n, TRUE)),
     stringsAsFactors = FALSE
   )
 }
 
-# The compact variant: rows start at column 0, cells are joined by bare
-# commas, and strings are quoted only when they must be.
-write_compact <- function(df, path) {
-  cell <- function(v) {
-    if (is.character(v)) {
-      needs <- !is.na(v) & (grepl("[,\"\\\\#\t\n\r]|^\\s|\\s$", v) |
-                              grepl("^(true|false|null|-?[0-9.].*)$", v) | !nzchar(v))
-      esc <- gsub("\\\\", "\\\\\\\\", v)
-      esc <- gsub("\"", "\\\\\"", esc)
-      esc <- gsub("\t", "\\\\t", esc)
-      out <- ifelse(needs, paste0("\"", esc, "\""), v)
-    } else if (is.logical(v)) {
-      out <- ifelse(v, "true", "false")
-    } else if (is.double(v)) {
-      out <- formatC(v, digits = 17, format = "g")
-      out <- sub("^ +", "", out)
-    } else {
-      out <- as.character(v)
-    }
-    out[is.na(v)] <- "null"
-    out
+# TOON 4.0 text of a data frame: from write_toon_df when it takes `format`,
+# else from write_toon, which writes the same tabular array.
+write_table_standard <- function(df, path) {
+  if (has_arg(write_toon_df, "format")) {
+    write_toon_df(df, path, format = "standard")
+    return("write_toon_df(format = \"standard\")")
   }
-  cells <- lapply(df, cell)
-  rows <- do.call(paste, c(cells, sep = ","))
-  con <- file(path, "wb")
-  on.exit(close(con))
-  writeLines(sprintf("[%d]{%s}:", nrow(df), paste(names(df), collapse = ",")), con, sep = "\n", useBytes = TRUE)
-  writeLines(enc2utf8(rows), con, sep = "\n", useBytes = TRUE)
+  if (has_arg(write_toon, "format")) {
+    write_toon(df, path, format = "standard")
+    return("write_toon(format = \"standard\") (write_toon_df has no `format`)")
+  }
+  NA_character_
 }
 
-make_nested <- function(n) {
-  set.seed(7)
-  lapply(seq_len(n), function(i) {
-    list(id = i, name = paste0("user", i), score = round(runif(1) * 100, 3),
-         tags = c(sample(c("red", "green", "blue", "cyan"), 1), paste0("t", i %% 97)))
+# Writes a file unless it exists, through a temporary name, so that an
+# interrupted run never leaves a truncated file that the next run would keep.
+once <- function(name, write) {
+  path <- f(name)
+  if (file.exists(path)) return(invisible())
+  tmp <- paste0(path, ".part")
+  on.exit(unlink(tmp))
+  how <- write(tmp)
+  if (file.exists(tmp)) file.rename(tmp, path)
+  if (is.character(how)) message(name, ": ", how)
+}
+
+write_table_set <- function(df, prefix, extras = TRUE) {
+  once(paste0(prefix, ".toon"), function(p) write_toon_df(df, p, strict = FALSE))
+  once(paste0(prefix, ".csv"), function(p) fwrite(df, p))
+  if (!extras) return(invisible())
+  once(paste0(prefix, ".rds"), function(p) saveRDS(df, p, compress = FALSE))
+  once(paste0(prefix, ".json"), function(p)
+    jsonlite::write_json(df, p, dataframe = "rows", na = "null", digits = NA))
+  once(paste0(prefix, "-std.toon"), function(p) {
+    how <- write_table_standard(df, p)
+    if (is.na(how)) "skipped, no writer takes format = \"standard\"" else how
   })
 }
 
-# The nested records as a TOON list of objects: each item is a dash alone on
-# its line with the record's keys indented below it, so that reading it back
-# gives the same structure as the JSON.
-write_nested_toon <- function(records, path) {
-  id <- vapply(records, `[[`, 0L, "id")
-  name <- vapply(records, `[[`, "", "name")
-  score <- vapply(records, `[[`, 0, "score")
-  tag1 <- vapply(records, function(r) r$tags[[1]], "")
-  tag2 <- vapply(records, function(r) r$tags[[2]], "")
-  num <- sub("^ +", "", formatC(score, digits = 17, format = "g"))
-  num <- ifelse(grepl("[.e]", num), num, paste0(num, ".0"))
-  items <- sprintf("  - \n    id: %d\n    name: \"%s\"\n    score: %s\n    tags: [2]:\n      - \"%s\"\n      - \"%s\"",
-                   id, name, num, tag1, tag2)
-  con <- file(path, "wb")
-  on.exit(close(con))
-  writeLines(c(sprintf("[%d]:", length(records)), items), con, sep = "\n")
+# One record of a user listing: scalars of every kind, a missing value,
+# short string arrays, nested objects, and arrays of objects (some empty)
+# holding arrays of objects.
+make_nested <- function(n, seed) {
+  set.seed(seed)
+  first <- c("Ada", "Grace", "Alan", "Edsger", "Barbara", "Donald", "Frances", "Ken",
+             "Margaret", "Niklaus", "Radia", "Dennis", "Hedy", "John", "Sophie", "Tim")
+  last <- c("Lovelace", "Hopper", "Turing", "Dijkstra", "Liskov", "Knuth", "Allen",
+            "Thompson", "Hamilton", "Wirth", "Perlman", "Ritchie", "Lamarr", "Backus")
+  cities <- c("Oslo", "Lima", "Pune", "Quito", "Hanoi", "Accra", "Perth", "Porto",
+              "S\u00e3o Paulo", "Z\u00fcrich", "Montr\u00e9al", "Kyoto")
+  tag_pool <- c("new", "vip", "beta", "churn-risk", "eu", "us", "mobile", "desktop",
+                "trial", "annual", "referral", "support")
+  status <- c("paid", "shipped", "delivered", "refunded", "pending")
+  name <- paste(sample(first, n, TRUE), sample(last, n, TRUE))
+  email <- sprintf("%s.%d@example.com", tolower(sub(" .*", "", name)), seq_len(n))
+  guid <- sprintf("%08x-%04x-%04x", sample.int(2^31 - 1, n, TRUE), sample.int(65535, n, TRUE),
+                  sample.int(65535, n, TRUE))
+  verified <- with_na(runif(n) < 0.7, 0.05)
+  balance <- round(rnorm(n, 2500, 1500), 2)
+  age <- sample(18:90, n, TRUE)
+  registered <- format(as.POSIXct("2018-01-01", tz = "UTC") + runif(n, 0, 6 * 365 * 86400),
+                       "%Y-%m-%dT%H:%M:%SZ", tz = "UTC")
+  bio <- free_strings(n)
+  n_tags <- sample(2:4, n, TRUE)
+  n_friends <- sample(0:3, n, TRUE)
+  n_orders <- sample(1:3, n, TRUE)
+  lapply(seq_len(n), function(i) {
+    list(
+      id = i, guid = guid[i], name = name[i], email = email[i],
+      active = balance[i] > 0, verified = verified[i], balance = balance[i],
+      age = age[i], registered = registered[i], bio = bio[i],
+      tags = sample(tag_pool, n_tags[i]),
+      address = list(
+        street = sprintf("%d %s Street", sample.int(999, 1), sample(last, 1)),
+        city = sample(cities, 1), zip = sprintf("%05d", sample.int(99999, 1)),
+        geo = list(lat = round(runif(1, -60, 70), 6), lng = round(runif(1, -180, 180), 6))),
+      friends = lapply(seq_len(n_friends[i]), function(j)
+        list(id = sample.int(n, 1), name = paste(sample(first, 1), sample(last, 1)))),
+      orders = lapply(seq_len(n_orders[i]), function(j) {
+        k <- sample(1:3, 1)
+        list(id = sprintf("o-%d-%d", i, j), total = round(runif(1, 5, 500), 2),
+             status = sample(status, 1),
+             items = lapply(seq_len(k), function(m)
+               list(sku = sprintf("SKU-%05d", sample.int(20000, 1)), qty = sample(1:5, 1),
+                    price = round(runif(1, 1, 150), 2))))
+      })
+    )
+  })
 }
 
-paths <- list(
-  toon = file.path(out_dir, "table.toon"),
-  compact = file.path(out_dir, "table-compact.toon"),
-  csv = file.path(out_dir, "table.csv"),
-  json = file.path(out_dir, "table.json"),
-  nested_toon = file.path(out_dir, "nested.toon"),
-  nested_json = file.path(out_dir, "nested.json"),
-  nested_yaml = file.path(out_dir, "nested.yaml")
-)
+write_nested_set <- function(records, prefix, yaml = FALSE) {
+  once(paste0(prefix, ".rds"), function(p) saveRDS(records, p, compress = FALSE))
+  once(paste0(prefix, ".toon"), function(p) write_toon(records, p))
+  once(paste0(prefix, ".json"), function(p)
+    writeLines(jsonlite::toJSON(records, auto_unbox = TRUE, digits = NA), p, useBytes = TRUE))
+  once(paste0(prefix, "-std.toon"), function(p) {
+    if (!has_arg(write_toon, "format")) return("skipped, write_toon has no `format`")
+    write_toon(records, p, format = "standard")
+    "write_toon(format = \"standard\")"
+  })
+  if (yaml) once(paste0(prefix, ".yaml"), function(p) writeLines(yaml::as.yaml(records), p, useBytes = TRUE))
+}
 
-if (!all(file.exists(unlist(paths[c("toon", "compact", "csv", "json")])))) {
-  df <- make_table(n_rows)
-  saveRDS(df, file.path(out_dir, "table.rds"))
-  write_toon_df(df, paths$toon, strict = FALSE)
-  write_compact(df, paths$compact)
-  fwrite(df, paths$csv, nThread = 1)
-  jsonlite::write_json(df, paths$json, dataframe = "rows", na = "null", digits = NA)
-  message("table written: ", n_rows, " rows")
+std_wanted <- function(prefix) {
+  if (has_arg(write_toon_df, "format") || has_arg(write_toon, "format")) paste0(prefix, "-std.toon")
 }
-if (!all(file.exists(unlist(paths[c("nested_toon", "nested_json", "nested_yaml")])))) {
-  nested <- make_nested(n_records)
-  saveRDS(nested, file.path(out_dir, "nested.rds"))
-  write_nested_toon(nested, paths$nested_toon)
-  writeLines(jsonlite::toJSON(nested, auto_unbox = TRUE, digits = NA), paths$nested_json, useBytes = TRUE)
-  writeLines(yaml::as.yaml(nested), paths$nested_yaml, useBytes = TRUE)
-  message("nested document written: ", n_records, " records")
+
+if (missing_any("table.rds", "table.toon", "table.csv", "table.json", std_wanted("table"))) {
+  write_table_set(make_table(sizes$rows, 20261215), "table")
 }
-invisible(lapply(paths, function(p) message(sprintf("%-32s %8.1f MB", p, file.size(p) / 1e6))))
+# Only the native file is inspected, and fread reads the CSV.
+if (missing_any("big.toon", "big.csv")) {
+  write_table_set(make_table(sizes$big_rows, 4711), "big", extras = FALSE)
+}
+if (missing_any("nested.rds", "nested.toon", "nested.json", std_wanted("nested"),
+                "sample.toon", "sample.json", "sample.yaml")) {
+  nested <- make_nested(sizes$records, 7)
+  write_nested_set(nested, "nested")
+  write_nested_set(nested[seq_len(min(length(nested), sizes$yaml_records))], "sample", yaml = TRUE)
+}
+
+for (p in sort(list.files(opt$data, pattern = "\\.(toon|csv|json|yaml|rds)$", full.names = TRUE))) {
+  message(sprintf("%-36s %9.1f MB", p, mb(file.size(p))))
+}
