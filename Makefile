@@ -24,7 +24,7 @@ BENCH_DATA ?= bench/data
 BENCH_RUNS ?= 6
 BENCH_QUICK_DATA ?= bench/data/quick
 
-.PHONY: all install test r-line native-test r-test gctorture sanitize fuzz readme valgrind bench bench-quick docs check clean
+.PHONY: all install test r-line native-test r-test gctorture sanitize fuzz readme valgrind bench bench-quick bench-goals docs check clean
 
 all: install
 
@@ -102,6 +102,11 @@ bench-quick: install
 	$(R_ENV) $(RSCRIPT) bench/generate.R --data=$(BENCH_QUICK_DATA) --scale=0.1
 	$(R_ENV) $(RSCRIPT) bench/run.R --data=$(BENCH_QUICK_DATA) --runs=$(BENCH_RUNS) --out=$(BENCH_QUICK_DATA)/RESULTS.md
 	$(R_ENV) $(RSCRIPT) bench/scaling.R --scale=0.1 --out=$(BENCH_QUICK_DATA)/RESULTS.md
+
+# The goal cases alone, one process each, on the data `make bench` made: a
+# check in minutes.
+bench-goals: install
+	$(R_ENV) $(RSCRIPT) bench/goals.R --data=$(BENCH_DATA)
 
 docs: install
 	$(R_ENV) $(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_installed)'
