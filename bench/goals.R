@@ -44,6 +44,7 @@ cases <- list(
   from = list(read_text("nested.toon"), "from_toon(txt)", "fromjson", 0.5),
   fwrite1 = list(framed, "data.table::fwrite(df, out, nThread = 1L)"),
   write = list(framed, "write_toon_df(df, out, strict = FALSE)", "fwrite1", 0.8),
+  write_std = list(framed, 'write_toon_df(df, out, format = "standard")', "fwrite1", 1.1),
   info_big = list("", 'toon_info(D("big.toon"))'),
   info_table = list("", 'toon_info(D("table.toon"))'),
   validate_big = list("", 'validate_toon(D("big.toon"), is_file = TRUE)'),
