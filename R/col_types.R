@@ -83,13 +83,23 @@ warn_unconverted <- function(x, out, name, what) {
 
 date_pattern <- "^[0-9]{4}-[0-9]{2}-[0-9]{2}$"
 
+# The native writers write a Date as its days since 1970-01-01 and a POSIXct
+# as its seconds since then: those numbers convert back as they are.
+number_pattern <- "^-?[0-9]+(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"
+
+number_cells <- function(x) {
+  which(!is.na(x) & grepl(number_pattern, x))
+}
+
 text_to_date <- function(x, name) {
   out <- rep(NA_real_, length(x))
   ok <- !is.na(x) & grepl(date_pattern, x)
   # strptime with a numeric format ignores the locale; impossible days (the
   # 30th of February) come back NA.
   out[ok] <- as.numeric(as.Date(x[ok], format = "%Y-%m-%d"))
-  warn_unconverted(x, out, name, "dates (YYYY-MM-DD)")
+  days <- number_cells(x)
+  out[days] <- as.numeric(x[days])
+  warn_unconverted(x, out, name, "dates (YYYY-MM-DD or days since 1970-01-01)")
   structure(out, class = "Date")
 }
 
@@ -135,7 +145,9 @@ text_to_datetime <- function(x, name, tz) {
     value[!valid] <- NA_real_
     out[ok] <- value
   }
-  warn_unconverted(x, out, name, "ISO 8601 date-times")
+  seconds <- number_cells(x)
+  out[seconds] <- as.numeric(x[seconds])
+  warn_unconverted(x, out, name, "ISO 8601 date-times or seconds since 1970-01-01")
   .POSIXct(out, tz = tz)
 }
 

@@ -87,7 +87,9 @@
 #' column), `"factor"`, `"Date"`, `"POSIXct"` and `"skip"`; names that
 #' match no column give one warning naming them. A factor's levels are its
 #' distinct values in order of appearance. A Date column accepts
-#' `"YYYY-MM-DD"`; a POSIXct column accepts ISO 8601 date-times
+#' `"YYYY-MM-DD"` and numbers of days since 1970-01-01 (as the native writers
+#' write a Date); a POSIXct column accepts numbers of seconds since
+#' 1970-01-01 UTC (as the native writers write a POSIXct) and ISO 8601 date-times
 #' `"YYYY-MM-DD"`, `"YYYY-MM-DDTHH:MM"` (or a space for `T`), with optional
 #' seconds, fractional seconds, and `"Z"` or an offset `+HH:MM`, `+HHMM`,
 #' `+HH`; a time without offset is read in `tz`. Other non-empty texts

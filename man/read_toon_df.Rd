@@ -204,7 +204,9 @@ left out. Types by name are \code{"logical"}, \code{"integer"}, \code{"double"},
 column), \code{"factor"}, \code{"Date"}, \code{"POSIXct"} and \code{"skip"}; names that
 match no column give one warning naming them. A factor's levels are its
 distinct values in order of appearance. A Date column accepts
-\code{"YYYY-MM-DD"}; a POSIXct column accepts ISO 8601 date-times
+\code{"YYYY-MM-DD"} and numbers of days since 1970-01-01 (as the native writers
+write a Date); a POSIXct column accepts numbers of seconds since
+1970-01-01 UTC (as the native writers write a POSIXct) and ISO 8601 date-times
 \code{"YYYY-MM-DD"}, \code{"YYYY-MM-DDTHH:MM"} (or a space for \code{T}), with optional
 seconds, fractional seconds, and \code{"Z"} or an offset \code{+HH:MM}, \code{+HHMM},
 \code{+HH}; a time without offset is read in \code{tz}. Other non-empty texts

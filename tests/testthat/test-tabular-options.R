@@ -117,12 +117,32 @@ test_that("factor, Date and POSIXct columns convert from their text", {
   bad <- c("[3]{d,t}:", "  \"2024-02-30\", \"noon\"", "  \"2024-1-2\", \"2024-01-02T25:00\"", "  \"2024-01-02\", null")
   expect_identical(
     warning_texts(df <- from_toon_df(bad, col_types = c(d = "Date", t = "POSIXct"))),
-    c("2 values of column `d` are not dates (YYYY-MM-DD) and became NA",
-      "2 values of column `t` are not ISO 8601 date-times and became NA"))
+    c("2 values of column `d` are not dates (YYYY-MM-DD or days since 1970-01-01) and became NA",
+      "2 values of column `t` are not ISO 8601 date-times or seconds since 1970-01-01 and became NA"))
   expect_identical(df$d, as.Date(c(NA, NA, "2024-01-02")))
   # Conversions apply to every batch of a stream.
   got <- streamed(lines, col_types = c(d = "Date"), batch_size = 1L)
   expect_identical(got$d, as.Date(c("2024-01-02", "2024-02-29", NA, NA)))
+})
+
+test_that("Date and POSIXct columns the native writers wrote as numbers come back as they were", {
+  df <- data.frame(id = 1:4, d = as.Date(c("2024-02-29", NA, "1969-12-31", "1900-01-01")),
+                   t = .POSIXct(c(1704164645.25, -1.5, NA, 0), tz = "UTC"), f = factor(c("b", "a", "b", NA)))
+  f <- tempfile(fileext = ".toon")
+  on.exit(unlink(f))
+  types <- c(d = "Date", t = "POSIXct", f = "factor")
+  write_toon_df(df, f, strict = FALSE)
+  expect_identical(read_toon_df(f, col_types = types)[names(types)],
+                   transform(df, f = factor(f, levels = c("b", "a")))[names(types)])
+  w <- toon_stream_writer(f, names(df))
+  toon_stream_write(w, df)
+  close(w)
+  got <- NULL
+  toon_stream_rows(f, function(batch) got <<- rbind(got, batch), batch_size = 2L, col_types = types)
+  expect_identical(got$d, df$d)
+  expect_identical(got$t, df$t)
+  # tz only sets how the instants print.
+  expect_identical(as.numeric(read_toon_df(f, col_types = c(t = "POSIXct"), tz = "Asia/Tokyo")$t), as.numeric(df$t))
 })
 
 test_that("col_types as one letter per column", {
