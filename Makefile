@@ -106,7 +106,7 @@ bench-quick: install
 # The goal cases alone, one process each, on the data `make bench` made: a
 # check in minutes.
 bench-goals: install
-	$(R_ENV) $(RSCRIPT) bench/goals.R --data=$(BENCH_DATA)
+	$(R_ENV) $(RSCRIPT) bench/goals.R --data=$(BENCH_DATA) --out=bench/RESULTS.md
 
 docs: install
 	$(R_ENV) $(RSCRIPT) -e 'roxygen2::roxygenise(load_code = roxygen2::load_installed)'

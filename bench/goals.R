@@ -3,14 +3,17 @@
 # peak memory the call adds to the process; a check in minutes where run.R
 # takes an hour.
 #
-#   Rscript bench/goals.R [--data=bench/data] [--runs=3] [--only=id,id]
+#   Rscript bench/goals.R [--data=bench/data] [--runs=3] [--only=id,id] [--out=file]
+#
+# The table is printed; with --out it also replaces the "Goals, quick check"
+# section of that file (appended when absent).
 
 source(file.path(local({
   f <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
   if (length(f) == 1L) dirname(f) else "bench"
 }), "common.R"))
 
-opt <- bench_args(list(data = file.path("bench", "data"), runs = 3, only = ""))
+opt <- bench_args(list(data = file.path("bench", "data"), runs = 3, only = "", out = ""))
 data_dir <- normalizePath(opt$data)
 
 time_case <- function(setup, code) {
@@ -57,14 +60,28 @@ cases <- list(
 if (nzchar(opt$only)) cases <- cases[strsplit(opt$only, ",")[[1]]]
 
 times <- list()
-cat("| case | call | median | peak MB | against | ratio | goal |\n| --- | --- | ---: | ---: | --- | ---: | ---: |\n")
+rows <- c("| case | call | median | peak MB | against | ratio | goal |",
+          "| --- | --- | ---: | ---: | --- | ---: | ---: |")
+cat(rows, sep = "\n")
 for (id in names(cases)) {
   k <- cases[[id]]
   r <- time_case(k[[1]], k[[2]])
   times[[id]] <- r[1]
   peer <- if (length(k) >= 3) k[[3]] else NA
   ratio <- if (!is.na(peer) && !is.null(times[[peer]])) times[[id]] / times[[peer]] else NA
-  cat(sprintf("| %s | `%s` | %.2f s | %.0f | %s | %s | %s |\n", id, k[[2]], r[1], r[2],
-              if (is.na(peer)) "" else peer, if (is.na(ratio)) "" else sprintf("%.2fx", ratio),
-              if (length(k) >= 4) sprintf("<= %gx", k[[4]]) else ""))
+  row <- sprintf("| %s | `%s` | %.2f s | %.0f | %s | %s | %s |", id, k[[2]], r[1], r[2],
+                 if (is.na(peer)) "" else peer, if (is.na(ratio)) "" else sprintf("%.2fx", ratio),
+                 if (length(k) >= 4) sprintf("<= %gx", k[[4]]) else "")
+  cat(row, "\n", sep = "")
+  rows <- c(rows, row)
+}
+if (nzchar(opt$out)) {
+  load <- tryCatch(paste(strsplit(readLines("/proc/loadavg", n = 1L), " ")[[1]][1:3], collapse = " "),
+                   error = function(e) "unknown")
+  replace_section(opt$out, "## Goals, quick check", c(
+    "## Goals, quick check", "",
+    sprintf("`Rscript bench/goals.R --runs=%d` (`make bench-goals`) on %s, wrenfold %s; load average at the start: %s.",
+            opt$runs, format(Sys.time(), "%Y-%m-%d %H:%M UTC", tz = "UTC"), utils::packageVersion("wrenfold"), load),
+    "Each call in a fresh process, median of the timed runs; peak MB is what the call adds to the process.", "",
+    rows))
 }
