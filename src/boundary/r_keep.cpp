@@ -91,14 +91,14 @@ SEXP RKeep::scalar_real(double value) {
   return out;
 }
 
-SEXP RKeep::scalar_string(const std::string& text) {
+SEXP RKeep::scalar_string(std::string_view text) {
   if (text.size() > kMaxCachedText) {
     SEXP out = PROTECT(Rf_allocVector(STRSXP, 1));
     SET_STRING_ELT(out, 0, utf8_charsxp(text.data(), text.size()));
     UNPROTECT(1);
     return out;
   }
-  const R_xlen_t slot = scalar_slot(2, std::hash<std::string>()(text));
+  const R_xlen_t slot = scalar_slot(2, std::hash<std::string_view>()(text));
   SEXP held = VECTOR_ELT(scalars_, slot);
   // A slot holds a one-string vector; its CHARSXP tells whether it is this
   // text (the bytes as utf8_charsxp keeps them: up to a NUL).
@@ -116,7 +116,7 @@ SEXP RKeep::scalar_string(const std::string& text) {
   return out;
 }
 
-SEXP RKeep::text_char(const std::string& text) {
+SEXP RKeep::text_char(std::string_view text) {
   if (text.size() > kMaxCachedText) return utf8_charsxp(text.data(), text.size());
   return STRING_ELT(scalar_string(text), 0);
 }

@@ -44,9 +44,9 @@ class RKeep {
   // tell, and identical() sees the same values.
   SEXP scalar_integer(int value);
   SEXP scalar_real(double value);
-  SEXP scalar_string(const std::string& text);
+  SEXP scalar_string(std::string_view text);
   // The CHARSXP of a text, through the same cache as scalar_string().
-  SEXP text_char(const std::string& text);
+  SEXP text_char(std::string_view text);
 
   // The names vector of `n` keys, key_at(i) giving each; a vector made for
   // the same keys before is handed out again. Unprotected unless kept: the
