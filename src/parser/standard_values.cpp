@@ -34,17 +34,15 @@ std::shared_ptr<Node> StandardDecoder::token_value(std::string_view token,
   const char first = token[0];
   if (first == '"') {
     std::shared_ptr<Node> node;
-    std::string* out = &scratch_;
+    QuoteProblem problem;
+    bool well_formed = false;
     if (build) {
       node = Node::make_string(std::string_view());
-      out = &node->string_value;
+      well_formed = decode_quoted(token, node->string_value, strict_, problem);
     } else {
-      scratch_.clear();
+      well_formed = check_quoted(token, strict_, problem);
     }
-    QuoteProblem problem;
-    if (!decode_quoted(token, *out, strict_, problem)) {
-      string_problem(problem, line, offset_in(line, token));
-    }
+    if (!well_formed) string_problem(problem, line, offset_in(line, token));
     return node;
   }
   // The cheap exact forms first: literals, then the number grammar only for
