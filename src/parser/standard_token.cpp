@@ -40,6 +40,12 @@ inline std::size_t find_either(const char* data, std::size_t from, std::size_t n
   return n;
 }
 
+// Stored as its two words: a view pushed whole is spilled as two 8-byte
+// stores and reloaded as one 16-byte load, which stalls on every cell.
+inline void add_cell(std::vector<std::string_view>& cells, std::string_view cell) {
+  cells.emplace_back(cell.data(), cell.size());
+}
+
 // Discards what decode_quoted() would append: checking a token without
 // keeping its text.
 struct NoText {
@@ -182,7 +188,7 @@ void split_cells(std::string_view text, char delimiter, std::vector<std::string_
     i = find_either(data, i, n, delimiter, '"');
     if (i >= n) break;
     if (data[i] == delimiter) {
-      cells.push_back(trim_spaces(text.substr(start, i - start)));
+      add_cell(cells, trim_spaces(text.substr(start, i - start)));
       start = ++i;
       continue;
     }
@@ -196,7 +202,7 @@ void split_cells(std::string_view text, char delimiter, std::vector<std::string_
     ++i;
   }
   if (start > n) start = n;
-  cells.push_back(trim_spaces(text.substr(start)));
+  add_cell(cells, trim_spaces(text.substr(start)));
 }
 
 NumberValue decode_number(std::string_view token) {
