@@ -72,6 +72,7 @@ class RKeep {
   // integers, then doubles, then strings.
   R_xlen_t scalar_slot(int kind, std::size_t hash);
   SEXP scalars_ = nullptr;
+  // What each slot holds, slot for slot: a number's bits, a text's hash.
   struct Word {
     std::uint64_t bits = 0;
     bool used = false;
