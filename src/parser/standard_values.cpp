@@ -45,12 +45,15 @@ std::shared_ptr<Node> StandardDecoder::token_value(std::string_view token,
     if (!well_formed) string_problem(problem, line, offset_in(line, token));
     return node;
   }
-  // The cheap exact forms first: literals, then the number grammar only for
-  // tokens that can start a number.
-  if (token == "true") return build ? Node::make_bool(true) : nullptr;
-  if (token == "false") return build ? Node::make_bool(false) : nullptr;
-  if (token == "null") return build ? Node::make_null() : nullptr;
-  if (first == '-' || (first >= '0' && first <= '9')) {
+  // The cheap exact forms first: literals for tokens that cannot start a
+  // number (no literal can), the number grammar for those that can.
+  const bool numeric = first == '-' || (first >= '0' && first <= '9');
+  if (!numeric) {
+    if (token == "true") return build ? Node::make_bool(true) : nullptr;
+    if (token == "false") return build ? Node::make_bool(false) : nullptr;
+    if (token == "null") return build ? Node::make_null() : nullptr;
+  }
+  if (numeric) {
     NumberValue number = decode_number(token);
     if (number.form != NumberForm::NotNumber &&
         !has_feature(features_, StandardFeatures::NonCanonicalNumber) &&
