@@ -148,6 +148,37 @@ SEXP convert(const Node* node, const Context& cx) {
   }
 }
 
+// A row waiting as cells, as convert_object() would make its object.
+SEXP convert_row(const std::vector<std::string>& fields, const RowCell* cells, std::size_t n,
+                 const Context& cx) {
+  SEXP names = PROTECT(cx.keep->names(n, [&](std::size_t i) -> const std::string& { return fields[i]; }));
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(n)));
+  for (std::size_t i = 0; i < n; ++i) {
+    const RowCell& cell = cells[i];
+    SEXP value = R_NilValue;
+    switch (cell.type) {
+      case NodeType::Bool:
+        value = Rf_ScalarLogical(cell.bool_value ? TRUE : FALSE);
+        break;
+      case NodeType::Int:
+        value = cx.keep->scalar_integer(cell.int_value);
+        break;
+      case NodeType::Double:
+        value = cx.keep->scalar_real(cell.double_value);
+        break;
+      case NodeType::String:
+        value = cx.keep->scalar_string(cell.text);
+        break;
+      default:
+        break;
+    }
+    SET_VECTOR_ELT(out, static_cast<R_xlen_t>(i), value);
+  }
+  Rf_setAttrib(out, R_NamesSymbol, names);
+  UNPROTECT(2);
+  return out;
+}
+
 }  // namespace
 
 void NodeConverter::open(const std::shared_ptr<Node>& array) {
@@ -164,15 +195,42 @@ void NodeConverter::item(std::shared_ptr<Node> item) {
   if (as_list_ && pending_.size() >= kBatch) flush();
 }
 
+void NodeConverter::row(const std::vector<std::string>& fields, const std::vector<RowCell>& cells) {
+  as_list_ = true;
+  fields_ = &fields;
+  // The texts are copied out of the line, which the parser reads over next.
+  for (const RowCell& cell : cells) {
+    TextAt at;
+    cells_.push_back(cell);
+    if (cell.type == NodeType::String) {
+      at.offset = texts_.size();
+      at.size = cell.text.size();
+      cells_.back().text = std::string_view();
+      texts_.append(cell.text.data(), cell.text.size());
+    }
+    text_at_.push_back(at);
+  }
+  row_ends_.push_back(cells_.size());
+  if (row_ends_.size() >= kBatch) flush();
+}
+
 void NodeConverter::flush() {
-  if (pending_.empty()) return;
+  // An array's items come all as nodes or, for a table, all as rows.
+  const std::size_t waiting = pending_.empty() ? row_ends_.size() : pending_.size();
+  if (waiting == 0) return;
+  // The texts are in place now: the cells may view them.
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    if (cells_[i].type == NodeType::String) {
+      cells_[i].text = std::string_view(texts_.data() + text_at_[i].offset, text_at_[i].size);
+    }
+  }
   const Context cx{&keep_, &lists_, simplify_};
   unwind_protect([&] {
     if (list_ == nullptr) {
-      list_ = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(pending_.size()));
+      list_ = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(waiting));
       slot_ = keep_.keep_in_slot(list_);
     }
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
+    for (std::size_t i = 0; i < waiting; ++i) {
       if (filled_ == XLENGTH(list_)) {
         SEXP bigger = PROTECT(Rf_allocVector(VECSXP, 2 * XLENGTH(list_)));
         for (R_xlen_t k = 0; k < filled_; ++k) SET_VECTOR_ELT(bigger, k, VECTOR_ELT(list_, k));
@@ -180,15 +238,26 @@ void NodeConverter::flush() {
         list_ = bigger;
         UNPROTECT(1);
       }
-      SET_VECTOR_ELT(list_, filled_, convert(pending_[i].get(), cx));
+      SEXP item;
+      if (pending_.empty()) {
+        const std::size_t begin = i == 0 ? 0 : row_ends_[i - 1];
+        item = convert_row(*fields_, cells_.data() + begin, row_ends_[i] - begin, cx);
+      } else {
+        item = convert(pending_[i].get(), cx);
+      }
+      SET_VECTOR_ELT(list_, filled_, item);
       ++filled_;
     }
   });
   pending_.clear();
+  cells_.clear();
+  text_at_.clear();
+  row_ends_.clear();
+  texts_.clear();
 }
 
 void NodeConverter::close() {
-  if (as_list_ && (list_ != nullptr || !pending_.empty())) {
+  if (as_list_ && (list_ != nullptr || !pending_.empty() || !row_ends_.empty())) {
     flush();
     unwind_protect([&] {
       if (filled_ != XLENGTH(list_)) {
@@ -205,6 +274,7 @@ void NodeConverter::close() {
     pending_.clear();
   }
   array_.reset();
+  fields_ = nullptr;
   as_list_ = false;
   list_ = nullptr;
   filled_ = 0;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +30,9 @@ class NodeConverter : public ItemSink {
 
   void open(const std::shared_ptr<Node>& array) override;
   void item(std::shared_ptr<Node> item) override;
+  // A table's rows come as their cells and wait as plain values, not nodes.
+  bool wants_cells() const override { return true; }
+  void row(const std::vector<std::string>& fields, const std::vector<RowCell>& cells) override;
   void close() override;
 
   // The R value of the tree whose outermost arrays came through this sink;
@@ -50,6 +54,19 @@ class NodeConverter : public ItemSink {
   // atomic vector, so its items wait as nodes.
   std::shared_ptr<Node> array_;
   std::vector<std::shared_ptr<Node>> pending_;
+  // Rows waiting as cells: each row's cells end at its entry of row_ends_;
+  // a string cell's text waits in texts_ at the place text_at_ gives for
+  // the same index. The fields are the table header's, which outlives the
+  // array's close().
+  struct TextAt {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+  std::vector<RowCell> cells_;
+  std::vector<TextAt> text_at_;
+  std::vector<std::size_t> row_ends_;
+  std::string texts_;
+  const std::vector<std::string>* fields_ = nullptr;
   bool as_list_ = false;
   SEXP list_ = nullptr;  // kept in slot_; the first `filled_` elements are set
   R_xlen_t slot_ = 0;

@@ -61,7 +61,7 @@ SEXP RKeep::key(const std::string& text) {
 R_xlen_t RKeep::scalar_slot(int kind, std::size_t hash) {
   if (scalars_ == nullptr) {
     scalars_ = keep(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(3 * kScalarSlots)));
-    words_.assign(2 * kScalarSlots, Word());
+    words_.assign(3 * kScalarSlots, Word());
   }
   return static_cast<R_xlen_t>(static_cast<std::size_t>(kind) * kScalarSlots + (hash & (kScalarSlots - 1)));
 }
@@ -91,18 +91,23 @@ SEXP RKeep::scalar_real(double value) {
   return out;
 }
 
-SEXP RKeep::scalar_string(const std::string& text) {
+SEXP RKeep::scalar_string(std::string_view text) {
   if (text.size() > kMaxCachedText) {
     SEXP out = PROTECT(Rf_allocVector(STRSXP, 1));
     SET_STRING_ELT(out, 0, utf8_charsxp(text.data(), text.size()));
     UNPROTECT(1);
     return out;
   }
-  const R_xlen_t slot = scalar_slot(2, std::hash<std::string>()(text));
-  SEXP held = VECTOR_ELT(scalars_, slot);
-  // A slot holds a one-string vector; its CHARSXP tells whether it is this
-  // text (the bytes as utf8_charsxp keeps them: up to a NUL).
-  if (held != R_NilValue) {
+  const std::size_t hash = std::hash<std::string_view>()(text);
+  const R_xlen_t slot = scalar_slot(2, hash);
+  // The slot's word holds the hash of the text it was made for: most texts
+  // of a document are met once, and a differing hash turns them away
+  // without reading the R string.
+  Word& word = words_[static_cast<std::size_t>(slot)];
+  if (word.used && word.bits == hash) {
+    // A slot holds a one-string vector; its CHARSXP tells whether it is
+    // this text (the bytes as utf8_charsxp keeps them: up to a NUL).
+    SEXP held = VECTOR_ELT(scalars_, slot);
     SEXP c = STRING_ELT(held, 0);
     const std::size_t size = length_to_nul(text.data(), text.size());
     if (static_cast<std::size_t>(LENGTH(c)) == size && std::memcmp(CHAR(c), text.data(), size) == 0) {
@@ -112,11 +117,13 @@ SEXP RKeep::scalar_string(const std::string& text) {
   SEXP out = PROTECT(Rf_allocVector(STRSXP, 1));
   SET_STRING_ELT(out, 0, utf8_charsxp(text.data(), text.size()));
   SET_VECTOR_ELT(scalars_, slot, out);
+  word.bits = hash;
+  word.used = true;
   UNPROTECT(1);
   return out;
 }
 
-SEXP RKeep::text_char(const std::string& text) {
+SEXP RKeep::text_char(std::string_view text) {
   if (text.size() > kMaxCachedText) return utf8_charsxp(text.data(), text.size());
   return STRING_ELT(scalar_string(text), 0);
 }

@@ -44,9 +44,9 @@ class RKeep {
   // tell, and identical() sees the same values.
   SEXP scalar_integer(int value);
   SEXP scalar_real(double value);
-  SEXP scalar_string(const std::string& text);
+  SEXP scalar_string(std::string_view text);
   // The CHARSXP of a text, through the same cache as scalar_string().
-  SEXP text_char(const std::string& text);
+  SEXP text_char(std::string_view text);
 
   // The names vector of `n` keys, key_at(i) giving each; a vector made for
   // the same keys before is handed out again. Unprotected unless kept: the
@@ -72,6 +72,7 @@ class RKeep {
   // integers, then doubles, then strings.
   R_xlen_t scalar_slot(int kind, std::size_t hash);
   SEXP scalars_ = nullptr;
+  // What each slot holds, slot for slot: a number's bits, a text's hash.
   struct Word {
     std::uint64_t bits = 0;
     bool used = false;

@@ -36,6 +36,13 @@ const SplitTable& comma_table() {
   return table;
 }
 
+// Stored as its two words: a view pushed whole is spilled as two 8-byte
+// stores and reloaded as one 16-byte load, which cannot be forwarded and
+// stalls on every field.
+inline void add_field(std::vector<std::string_view>& fields, std::string_view field) {
+  fields.emplace_back(field.data(), field.size());
+}
+
 // The hot loop of every tabular read: one pass, no allocation. Plain bytes
 // are skipped through a class table, so most bytes cost one load and one
 // test.
@@ -92,7 +99,7 @@ void split_with(const SplitTable& table, char delimiter, std::string_view line,
     if (i >= n) break;
     std::uint8_t cls = table.outside[base[i]];
     if (cls == kDelimiter) {
-      fields.push_back(trim(line.substr(start, i - start)));
+      add_field(fields, trim(line.substr(start, i - start)));
       start = ++i;
     } else if (cls == kQuote) {
       // Inside quotes only a closing quote or a backslash matters.
@@ -109,7 +116,7 @@ void split_with(const SplitTable& table, char delimiter, std::string_view line,
     }
   }
   if (i > n) i = n;  // an unclosed quote or a final backslash ran to the end
-  fields.push_back(trim(line.substr(start, i - start)));
+  add_field(fields, trim(line.substr(start, i - start)));
 }
 
 }  // namespace

@@ -8,10 +8,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "parser/node.h"
 
 namespace wrenfold {
+
+// One cell of a table row, read as the row's object would hold it: Null,
+// Bool, Int, Double or String. `text` (String only) is valid until the
+// call that hands the cell over returns.
+struct RowCell {
+  NodeType type = NodeType::Null;
+  bool bool_value = false;
+  std::int32_t int_value = 0;
+  double double_value = 0.0;
+  std::string_view text;
+};
 
 class ItemSink {
  public:
@@ -21,8 +35,19 @@ class ItemSink {
   // parser then checks each row as it would (errors and all) and reports the
   // rows through rows() instead of item().
   virtual bool wants_rows() const { return true; }
+  // Whether the rows of a native table are wanted as their cells, through
+  // row(), rather than as built objects through item(): a sink that turns
+  // them into something else at once spares the parser a node per value.
+  virtual bool wants_cells() const { return false; }
+  // A row of the open array when wants_cells(): the object whose keys are
+  // fields[0], fields[1], ... and whose values are `cells`, in order (a
+  // ragged row has fewer cells than fields).
+  virtual void row(const std::vector<std::string>& fields, const std::vector<RowCell>& cells) {
+    (void)fields;
+    (void)cells;
+  }
   // An outermost array opens. Arrays do not nest here: the next call is
-  // item(), rows() or this array's close().
+  // item(), row(), rows() or this array's close().
   virtual void open(const std::shared_ptr<Node>& array) = 0;
   virtual void item(std::shared_ptr<Node> item) = 0;
   // `count` rows that were not built: each an object whose values are

@@ -121,4 +121,48 @@ std::shared_ptr<Node> Parser::parse_primitive(std::string_view text) const {
   return Node::make_string(trim(text));
 }
 
+RowCell Parser::row_cell(std::string_view cell, std::string& decoded) const {
+  // Keep in step with parse_primitive() and parse_table()'s fallback.
+  const Primitive p = classify_primitive(cell);
+  RowCell out;
+  switch (p.kind) {
+    case Primitive::Empty:
+      out.type = NodeType::String;
+      out.text = cell;
+      return out;
+    case Primitive::Null:
+      out.type = NodeType::Null;
+      return out;
+    case Primitive::Bool:
+      out.type = NodeType::Bool;
+      out.bool_value = p.int_value != 0;
+      return out;
+    case Primitive::Quoted:
+      decoded.clear();
+      decoded.reserve(p.text.size());
+      if (decode_escapes(p.text, decoded, options_.strict)) {
+        out.type = NodeType::String;
+        out.text = decoded;
+        return out;
+      }
+      break;
+    case Primitive::Integer:
+      out.type = NodeType::Int;
+      out.int_value = p.int_value;
+      return out;
+    case Primitive::Double:
+      if (!options_.strict || std::isfinite(p.double_value)) {
+        out.type = NodeType::Double;
+        out.double_value = p.double_value;
+        return out;
+      }
+      break;
+    case Primitive::Text:
+      break;
+  }
+  out.type = NodeType::String;
+  out.text = options_.strict ? cell : trim(cell);
+  return out;
+}
+
 }  // namespace wrenfold

@@ -54,6 +54,12 @@ Node::~Node() {
   // A child that only this tree owns gives up its own children before it
   // dies, so each destructor call below finds nothing left to recurse into.
   std::vector<std::shared_ptr<Node>> pending;
+  // Room for a record's breadth at once, not grown from one by doubling;
+  // without it the walk still works, growing as it goes.
+  try {
+    pending.reserve(64);
+  } catch (...) {
+  }
   detach_children(*this, pending);
   while (!pending.empty()) {
     std::shared_ptr<Node> child = std::move(pending.back());

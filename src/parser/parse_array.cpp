@@ -66,6 +66,14 @@ std::shared_ptr<Node> Parser::parse_table(BufferedReader& reader, std::int32_t p
     // Any kind of line is a row here, and its trailing comment (if any) is
     // part of its last value: rows are split from the uncut content.
     split_row(line.content, header.delimiter, cells_);
+    if (items.rows_as_cells()) {
+      const std::size_t width = std::min(header.fields.size(), cells_.size());
+      if (cell_texts_.size() < width) cell_texts_.resize(width);
+      row_cells_.resize(width);
+      for (std::size_t i = 0; i < width; ++i) row_cells_[i] = row_cell(cells_[i], cell_texts_[i]);
+      items.add_cells(header.fields, row_cells_);
+      continue;
+    }
     std::shared_ptr<Node> row = Node::make_object();
     std::size_t n = std::min(header.fields.size(), cells_.size());
     row->object_entries.reserve(n);

@@ -77,6 +77,10 @@ class Parser {
   std::optional<std::string> parse_quoted_string(std::string_view text) const;
   // An empty pointer means "no value"; each caller decides what that means.
   std::shared_ptr<Node> parse_primitive(std::string_view text) const;
+  // The value a table row holds for `cell`, as parse_table builds it
+  // (parse_primitive, else the cell's text), without a node: a quoted
+  // cell's decoded text goes into `decoded`, which the result may view.
+  RowCell row_cell(std::string_view cell, std::string& decoded) const;
 
   // Line classification.
   LineInfo classify_line(std::string_view line, std::uint64_t line_number) const;
@@ -158,6 +162,10 @@ class Parser {
   int depth_ = 0;
   // Reused for every tabular row.
   std::vector<std::string_view> cells_;
+  // A row's cells for a sink that takes them (see ItemSink::row), and the
+  // decoded texts of its quoted cells, one buffer per column.
+  std::vector<RowCell> row_cells_;
+  std::vector<std::string> cell_texts_;
   // Scratch per nesting level (objects, arrays), kept across parses; held
   // through pointers so that a deeper level added never moves a shallower
   // one in use.

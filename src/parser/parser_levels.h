@@ -66,6 +66,12 @@ class Parser::ArrayItems {
     ++count_;
     ++unbuilt_;
   }
+  // Whether rows go to the sink as their cells (see ItemSink::row).
+  bool rows_as_cells() const { return sink_ != nullptr && sink_->wants_cells(); }
+  void add_cells(const std::vector<std::string>& fields, const std::vector<RowCell>& cells) {
+    ++count_;
+    sink_->row(fields, cells);
+  }
   std::uint64_t count() const { return count_; }
 
   void finish() {

@@ -146,8 +146,6 @@ class StandardDecoder {
   ItemSink* const sink_;
   // Arrays being read: only one read while none is open is outermost.
   int arrays_open_ = 0;
-  // Reused to check quoted tokens that build nothing.
-  std::string scratch_;
   // Warnings past the first few of a code are only counted.
   std::vector<std::pair<std::string, std::uint64_t>> warning_counts_;
 

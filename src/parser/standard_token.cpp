@@ -14,6 +14,45 @@ namespace {
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The index of the first byte in data[from, n) that is `a` or `b`, or `n`
+// (also when `from` is past it). Rows and quoted texts are scanned eight
+// bytes at a time: in a 64-bit word, (x - 0x01..) & ~x & 0x80.. flags its
+// zero bytes, the lowest flag always a true one.
+inline std::size_t find_either(const char* data, std::size_t from, std::size_t n, char a, char b) {
+  std::size_t i = from;
+#if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const std::uint64_t spread_a = kOnes * static_cast<unsigned char>(a);
+  const std::uint64_t spread_b = kOnes * static_cast<unsigned char>(b);
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    const std::uint64_t xa = word ^ spread_a;
+    const std::uint64_t xb = word ^ spread_b;
+    const std::uint64_t hits = ((xa - kOnes) & ~xa & kHighs) | ((xb - kOnes) & ~xb & kHighs);
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctzll(hits) >> 3);
+  }
+#endif
+  for (; i < n; ++i) {
+    if (data[i] == a || data[i] == b) return i;
+  }
+  return n;
+}
+
+// Stored as its two words: a view pushed whole is spilled as two 8-byte
+// stores and reloaded as one 16-byte load, which stalls on every cell.
+inline void add_cell(std::vector<std::string_view>& cells, std::string_view cell) {
+  cells.emplace_back(cell.data(), cell.size());
+}
+
+// Discards what decode_quoted() would append: checking a token without
+// keeping its text.
+struct NoText {
+  void append(const char*, std::size_t) {}
+  void push_back(char) {}
+};
+
 inline int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -30,7 +69,8 @@ inline char simple_escape(char c) {
   return 0;
 }
 
-void append_utf8(std::uint32_t value, std::string& out) {
+template <typename Out>
+void append_utf8(std::uint32_t value, Out& out) {
   if (value < 0x80) {
     out.push_back(static_cast<char>(value));
   } else if (value < 0x800) {
@@ -145,25 +185,24 @@ void split_cells(std::string_view text, char delimiter, std::vector<std::string_
   std::size_t start = 0;
   std::size_t i = 0;
   while (i < n) {
-    char c = data[i];
-    if (c == delimiter) {
-      cells.push_back(trim_spaces(text.substr(start, i - start)));
+    i = find_either(data, i, n, delimiter, '"');
+    if (i >= n) break;
+    if (data[i] == delimiter) {
+      add_cell(cells, trim_spaces(text.substr(start, i - start)));
       start = ++i;
-    } else if (c == '"') {
-      for (++i; i < n; ++i) {
-        if (data[i] == '\\') {
-          ++i;
-        } else if (data[i] == '"') {
-          break;
-        }
-      }
-      ++i;
-    } else {
-      ++i;
+      continue;
     }
+    // A quote: its text runs to the next quote not escaped by a backslash.
+    ++i;
+    for (;;) {
+      i = find_either(data, i, n, '\\', '"');
+      if (i >= n || data[i] == '"') break;
+      i += 2;
+    }
+    ++i;
   }
   if (start > n) start = n;
-  cells.push_back(trim_spaces(text.substr(start)));
+  add_cell(cells, trim_spaces(text.substr(start)));
 }
 
 NumberValue decode_number(std::string_view token) {
@@ -287,17 +326,19 @@ bool is_canonical_number(std::string_view token, const NumberValue& value) {
 }
 
 std::size_t quoted_end(std::string_view text) {
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '"') {
-      return i + 1;
-    }
+  std::size_t i = 1;
+  for (;;) {
+    i = find_either(text.data(), i, text.size(), '\\', '"');
+    if (i >= text.size()) return std::string_view::npos;
+    if (text[i] == '"') return i + 1;
+    i += 2;
   }
-  return std::string_view::npos;
 }
 
-bool decode_quoted(std::string_view token, std::string& out, bool strict, QuoteProblem& problem) {
+namespace {
+
+template <typename Out>
+bool decode_quoted_into(std::string_view token, Out& out, bool strict, QuoteProblem& problem) {
   bool well_formed = true;
   auto note = [&](std::string message, std::size_t offset) {
     if (well_formed) {
@@ -388,6 +429,17 @@ bool decode_quoted(std::string_view token, std::string& out, bool strict, QuoteP
     i += 6;
   }
   return well_formed;
+}
+
+}  // namespace
+
+bool decode_quoted(std::string_view token, std::string& out, bool strict, QuoteProblem& problem) {
+  return decode_quoted_into(token, out, strict, problem);
+}
+
+bool check_quoted(std::string_view token, bool strict, QuoteProblem& problem) {
+  NoText none;
+  return decode_quoted_into(token, none, strict, problem);
 }
 
 }  // namespace wrenfold

@@ -79,6 +79,8 @@ struct QuoteProblem {
 // an unterminated string read to the end, text after the closing quote makes
 // the whole token literal).
 bool decode_quoted(std::string_view token, std::string& out, bool strict, QuoteProblem& problem);
+// As decode_quoted(), keeping no text: the same answer and problem.
+bool check_quoted(std::string_view token, bool strict, QuoteProblem& problem);
 
 // The index just past the closing quote of the quoted text starting at
 // text[0], or npos when the quote is never closed.

@@ -34,25 +34,26 @@ std::shared_ptr<Node> StandardDecoder::token_value(std::string_view token,
   const char first = token[0];
   if (first == '"') {
     std::shared_ptr<Node> node;
-    std::string* out = &scratch_;
+    QuoteProblem problem;
+    bool well_formed = false;
     if (build) {
       node = Node::make_string(std::string_view());
-      out = &node->string_value;
+      well_formed = decode_quoted(token, node->string_value, strict_, problem);
     } else {
-      scratch_.clear();
+      well_formed = check_quoted(token, strict_, problem);
     }
-    QuoteProblem problem;
-    if (!decode_quoted(token, *out, strict_, problem)) {
-      string_problem(problem, line, offset_in(line, token));
-    }
+    if (!well_formed) string_problem(problem, line, offset_in(line, token));
     return node;
   }
-  // The cheap exact forms first: literals, then the number grammar only for
-  // tokens that can start a number.
-  if (token == "true") return build ? Node::make_bool(true) : nullptr;
-  if (token == "false") return build ? Node::make_bool(false) : nullptr;
-  if (token == "null") return build ? Node::make_null() : nullptr;
-  if (first == '-' || (first >= '0' && first <= '9')) {
+  // The cheap exact forms first: literals for tokens that cannot start a
+  // number (no literal can), the number grammar for those that can.
+  const bool numeric = first == '-' || (first >= '0' && first <= '9');
+  if (!numeric) {
+    if (token == "true") return build ? Node::make_bool(true) : nullptr;
+    if (token == "false") return build ? Node::make_bool(false) : nullptr;
+    if (token == "null") return build ? Node::make_null() : nullptr;
+  }
+  if (numeric) {
     NumberValue number = decode_number(token);
     if (number.form != NumberForm::NotNumber &&
         !has_feature(features_, StandardFeatures::NonCanonicalNumber) &&

@@ -28,3 +28,22 @@ test_that("reading, validating and inspecting survive gctorture", {
   expect_identical(got_peek$first_keys, c("name", "id", "users"))
   expect_identical(got_warning, "Duplicate keys found: a (2 times)")
 })
+
+test_that("a native table of more than one batch of rows survives gctorture", {
+  skip_if_not(identical(Sys.getenv("WRENFOLD_GCTORTURE"), "1"), "set WRENFOLD_GCTORTURE=1")
+  # Rows go to R 512 at a time into a list grown as they come: past one
+  # batch, with cells of every kind (a row short of its fields among them).
+  n <- 520
+  rows <- sprintf("  %d, \"s\\t%d\", %s", seq_len(n) %% 5, seq_len(n) %% 3,
+                  c("null", "true", "2.5", "word", "")[seq_len(n) %% 5 + 1])
+  rows[n] <- "  7"
+  text <- paste0("t:\n  [", n, "]{a,b,c}:\n", paste0("  ", rows, collapse = "\n"), "\n")
+  want <- from_toon(text, strict = FALSE)
+  gctorture(TRUE)
+  got <- from_toon(text, strict = FALSE)
+  gctorture(FALSE)
+  expect_identical(got, want)
+  expect_identical(got$t[[n]], list(a = 7L))
+  expect_identical(got$t[[3]], list(a = 3L, b = "s\t0", c = "word"))
+  expect_identical(got$t[[4]], list(a = 4L, b = "s\t1", c = ""))
+})

@@ -87,6 +87,29 @@ test_that("streamed readings of hand-written documents are the whole-tree ones",
   for (case in cases) expect_streamed_as_whole(write_doc(case$text), case$name)
 })
 
+test_that("native table rows taken as cells read as the rows built whole", {
+  # The reader takes an outermost native table's rows as bare cells, not as
+  # objects of nodes: every kind of cell must come out as the node would.
+  cases <- list(
+    list(name = "null and empty cells", text = "[3]{a,b,c}:\n  null, , 1\n  ,null,\n  \"\", null, \"\""),
+    list(name = "quoted cells and escapes",
+         text = "[2]{a,b}:\n  \"x, y\", \"tab\\there \\\"q\\\" \\\\\"\n  \"\\u0041\\u00e9\", \"line\\nbreak\""),
+    list(name = "bad escapes and unclosed quotes", text = "[3]{a,b}:\n  \"bad\\q\", 1\n  \"open, 2\n  x\", 3"),
+    list(name = "bare words and odd numbers",
+         text = "[3]{a,b,c}:\n  word, 007, -0.0\n  nan, inf, -Infinity\n  1e999, 1e-999, 2147483648"),
+    list(name = "ragged rows", text = "[4]{a,b,c}:\n  1\n  1, 2\n  1, 2, 3, 4, 5\n  \"only\""),
+    list(name = "other delimiters", text = "t[2\t]{a\tb}:\n  1\t\"x y\"\n  2\t\np[2|]{a|b}:\n  1|x\n  | "),
+    list(name = "rows with trailing comments", text = "[2]{a,b}:\n  1, 2 # two\n  \"x\" // y"),
+    list(name = "deeper and shallower rows", text = "k:\n  [3]{a,b}:\n    1, 2\n      3, 4\n    5, 6\nnext: 1"),
+    list(name = "tables under keys and in a list",
+         text = "a[2]{x,y}:\n  1, true\n  2, false\nb[2]:\n  - [1]{x}:\n    9\n  - 1\nc[0]{x}:"),
+    list(name = "table then more keys", text = "t[2]{x,y}:\n  1, \"a\"\n  2, \"b\"\nu: 3"),
+    list(name = "repeated rows of one shape", text = paste0("[600]{id,s,v}:\n",
+         paste0("  ", seq_len(600), ", \"s", seq_len(600) %% 7, "\", ", seq_len(600) / 8, collapse = "\n")))
+  )
+  for (case in cases) expect_streamed_as_whole(write_doc(case$text), case$name)
+})
+
 test_that("streamed readings of generated documents are the whole-tree ones", {
   set.seed(20251215)
   for (i in 1:25) {
