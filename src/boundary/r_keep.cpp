@@ -66,29 +66,31 @@ R_xlen_t RKeep::scalar_slot(int kind, std::size_t hash) {
   return static_cast<R_xlen_t>(static_cast<std::size_t>(kind) * kScalarSlots + (hash & (kScalarSlots - 1)));
 }
 
-SEXP RKeep::scalar_integer(int value) {
-  const std::uint64_t bits = static_cast<std::uint32_t>(value);
-  const R_xlen_t slot = scalar_slot(0, mix(bits));
+SEXP RKeep::cached_scalar(int kind, std::uint64_t bits, SEXP (*make)(std::uint64_t)) {
+  const R_xlen_t slot = scalar_slot(kind, mix(bits));
   Word& word = words_[static_cast<std::size_t>(slot)];
   if (word.used && word.bits == bits) return VECTOR_ELT(scalars_, slot);
-  SEXP out = Rf_ScalarInteger(value);
+  SEXP out = make(bits);
   SET_VECTOR_ELT(scalars_, slot, out);
   word.bits = bits;
   word.used = true;
   return out;
 }
 
+SEXP RKeep::scalar_integer(int value) {
+  return cached_scalar(0, static_cast<std::uint32_t>(value), [](std::uint64_t b) {
+    return Rf_ScalarInteger(static_cast<int>(static_cast<std::uint32_t>(b)));
+  });
+}
+
 SEXP RKeep::scalar_real(double value) {
   std::uint64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
-  const R_xlen_t slot = scalar_slot(1, mix(bits));
-  Word& word = words_[static_cast<std::size_t>(slot)];
-  if (word.used && word.bits == bits) return VECTOR_ELT(scalars_, slot);
-  SEXP out = Rf_ScalarReal(value);
-  SET_VECTOR_ELT(scalars_, slot, out);
-  word.bits = bits;
-  word.used = true;
-  return out;
+  return cached_scalar(1, bits, [](std::uint64_t b) {
+    double v = 0.0;
+    std::memcpy(&v, &b, sizeof v);
+    return Rf_ScalarReal(v);
+  });
 }
 
 SEXP RKeep::scalar_string(std::string_view text) {

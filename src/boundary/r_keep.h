@@ -71,6 +71,8 @@ class RKeep {
   // The direct-mapped slots of the scalar caches, all in one kept vector:
   // integers, then doubles, then strings.
   R_xlen_t scalar_slot(int kind, std::size_t hash);
+  // The scalar of `kind` whose value has these bits, made by `make` on a miss.
+  SEXP cached_scalar(int kind, std::uint64_t bits, SEXP (*make)(std::uint64_t));
   SEXP scalars_ = nullptr;
   // What each slot holds, slot for slot: a number's bits, a text's hash.
   struct Word {

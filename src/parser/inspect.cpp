@@ -8,27 +8,13 @@ namespace wrenfold {
 
 void count_structure(const std::shared_ptr<Node>& node, std::uint64_t& arrays,
                      std::uint64_t& objects, bool& has_tabular, std::uint64_t& rows) {
-  if (!node) return;
-  if (node->type == NodeType::Array) {
-    ++arrays;
-    const auto& items = node->array_items;
-    bool all_objects = !items.empty();
-    for (const auto& item : items) {
-      if (item->type != NodeType::Object) {
-        all_objects = false;
-        break;
-      }
-    }
-    if (all_objects) {
-      has_tabular = true;
-      rows = items.size();
-    }
-    for (const auto& item : items) count_structure(item, arrays, objects, has_tabular, rows);
-  } else if (node->type == NodeType::Object) {
-    ++objects;
-    for (const auto& entry : node->object_entries) {
-      count_structure(entry.second, arrays, objects, has_tabular, rows);
-    }
+  // A counter that was given no items walks the whole tree.
+  const StructureCounts counts = StructureCounter().finish(node);
+  arrays += counts.arrays;
+  objects += counts.objects;
+  if (counts.has_tabular) {
+    has_tabular = true;
+    rows = counts.rows;
   }
 }
 
