@@ -60,8 +60,9 @@ SEXP RKeep::key(const std::string& text) {
 
 R_xlen_t RKeep::scalar_slot(int kind, std::size_t hash) {
   if (scalars_ == nullptr) {
-    scalars_ = keep(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(3 * kScalarSlots)));
+    // The words first: once scalars_ is set, every slot has its word.
     words_.assign(3 * kScalarSlots, Word());
+    scalars_ = keep(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(3 * kScalarSlots)));
   }
   return static_cast<R_xlen_t>(static_cast<std::size_t>(kind) * kScalarSlots + (hash & (kScalarSlots - 1)));
 }

@@ -5,10 +5,10 @@
 
 #include "boundary/args.h"
 #include "boundary/frame.h"
-#include "boundary/inspect_r.h"
+#include "boundary/survey_r.h"
 #include "boundary/io_args.h"
 #include "boundary/routines.h"
-#include "parser/inspect.h"
+#include "parser/shape_survey.h"
 #include "parser/parser.h"
 
 using namespace wrenfold;

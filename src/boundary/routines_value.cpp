@@ -13,7 +13,7 @@
 #include "boundary/connection.h"
 #include "boundary/frame.h"
 #include "boundary/io_args.h"
-#include "boundary/inspect_r.h"
+#include "boundary/survey_r.h"
 #include "boundary/node_to_sexp.h"
 #include "boundary/options_arg.h"
 #include "boundary/preserved.h"
@@ -23,7 +23,7 @@
 #include "encoder/format.h"
 #include "encoder/standard_encoder.h"
 #include "parser/document.h"
-#include "parser/inspect.h"
+#include "parser/shape_survey.h"
 
 using namespace wrenfold;
 

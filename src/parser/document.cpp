@@ -1,6 +1,6 @@
 #include "parser/document.h"
 
-#include "parser/inspect.h"
+#include "parser/shape_survey.h"
 #include "parser/parser.h"
 
 namespace wrenfold {

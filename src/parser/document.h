@@ -14,7 +14,7 @@
 
 #include "core/parse_error.h"
 #include "parser/item_sink.h"
-#include "parser/inspect.h"
+#include "parser/shape_survey.h"
 #include "parser/node.h"
 #include "parser/parse_options.h"
 #include "parser/standard_parser.h"

@@ -1,4 +1,4 @@
-#include "boundary/inspect_r.h"
+#include "boundary/survey_r.h"
 
 #include <climits>
 #include <string>

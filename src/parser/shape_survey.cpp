@@ -1,4 +1,4 @@
-#include "parser/inspect.h"
+#include "parser/shape_survey.h"
 
 #include <string_view>
 

@@ -1,11 +1,11 @@
 #pragma once
-// The lists of the inspection routines: counts of a parsed tree, and what a
+// The lists of toon_info and toon_peek: counts of a parsed tree, and what a
 // peek at a file's first lines saw.
 
 #include <memory>
 
 #include "boundary/r.h"
-#include "parser/inspect.h"
+#include "parser/shape_survey.h"
 #include "parser/node.h"
 
 namespace wrenfold {
