@@ -51,14 +51,22 @@ deadline <- Sys.time() + seconds
 runs <- 0L
 while (Sys.time() < deadline) {
   x <- gen_any()
-  indent <- sample(1:4, 1)
-  text <- as.character(to_toon(x, strict = FALSE, indent = indent))
-  if (!same(function(fmt) from_toon(text, format = fmt))) fail("from_toon", text)
+  # Native text written with an odd indentation and showing no other native
+  # form is outside the promise (see ?"toon-formats").
+  indent <- sample(c(2L, 4L, 6L), 1)
+  text <- as.character(to_toon(x, strict = FALSE, indent = indent, format = "native"))
+  # A table of one column is the same text in both layouts; "auto" reads it
+  # as TOON 4.0, a data frame, where the native rules give a list of
+  # records (a documented exception; its values are the same).
+  # Likewise an array of nulls alone: TOON 4.0 maps it to a logical vector of
+  # NA, the native rules to a list of NULL.
+  maps_apart <- (is.data.frame(x) && ncol(x) == 1L) || grepl("^\\[[0-9]+\\]:\n(  - null\n)*$", text)
+  if (!maps_apart && !same(function(fmt) from_toon(text, format = fmt))) fail("from_toon", text)
   if (!same(function(fmt) validate_toon(text, format = fmt))) fail("validate_toon", text)
-  if (!same(function(fmt) format_toon(text, format = fmt))) fail("format_toon", text)
+  if (!maps_apart && !same(function(fmt) format_toon(text, format = fmt))) fail("format_toon", text)
   df <- gen_frame(sample(0:6, 1))
   table <- tempfile(fileext = ".toon")
-  write_toon_df(df, table, strict = FALSE, indent = indent)
+  write_toon_df(df, table, strict = FALSE, indent = indent, format = "native")
   table_text <- rawToChar(readBin(table, "raw", file.size(table)))
   if (!same(function(fmt) suppressWarnings(read_toon_df(table, format = fmt)))) fail("read_toon_df", table_text)
   if (!same(function(fmt) {

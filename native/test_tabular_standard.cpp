@@ -15,7 +15,7 @@
 
 #include "core/buffered_reader.h"
 #include "core/text.h"
-#include "tabular/row_forms.h"
+#include "core/native_rows.h"
 #include "tabular/tabular_parser.h"
 
 using namespace wrenfold;
@@ -286,6 +286,9 @@ TEST(StandardTables, LenientReadings) {
   EXPECT_EQ(read("t[1]{a}:\n  1", four).frame, "error: Indentation is not a multiple of 4 spaces @2:3");
 }
 
+// "auto" reads a table natively when the lines up to its first row show a
+// form only the native writer produces, and by TOON 4.0's rules otherwise,
+// TOON 4.0's errors included.
 TEST(AutoTables, DecisionsPerTable) {
   struct AutoCase {
     const char* name;
@@ -297,41 +300,44 @@ TEST(AutoTables, DecisionsPerTable) {
   const std::vector<AutoCase> cases = {
       {"the native writer's table", "[2]{a,b,c}:\n  1, \"x\", 0.10000000000000001\n  null, \"y, z\", 1.0000000000000001e+300",
        Layout::Native, "a:int=1|NA b:chr=x|y, z c:dbl=0.1|1e+300"},
-      {"native writer: one column of numbers", "[3]{v}:\n  1\n  2.5\n  -inf", Layout::Native, "v:dbl=1|2.5|-inf"},
-      {"native writer: whole doubles and exponents", "[3]{v}:\n  3\n  1.0000000000000001e-05\n  -0",
-       Layout::Native, "v:dbl=3|1e-05|0"},
-      {"a key prefix is TOON 4.0", "users[2]{id,name}:\n  1,Alice\n  2,Bob", Layout::Standard,
-       "id:int=1|2 name:chr=Alice|Bob"},
-      {"a delimiter marker is TOON 4.0", "[2|]{a|b}:\n  1|x\n  2|y", Layout::Standard, "a:int=1|2 b:chr=x|y"},
-      {"a keyed marker is TOON 4.0", "[1:]{a}:\n  k: 1", Layout::Standard, ".key:chr=k a:int=1"},
-      {"nested fields are TOON 4.0", "[1]{a{b}}:\n  1", Layout::Standard, "a.b:int=1"},
-      {"the first row shows TOON 4.0 writing", "[2]{a,b}:\n  1,x\n  2,y", Layout::Standard, "a:int=1|2 b:chr=x|y"},
-      {"a canonical number the native writer never spells", "[2]{v}:\n  0.1\n  2", Layout::Standard,
-       "v:dbl=0.1|2"},
-      {"a later row restarts the read as TOON 4.0", "[3]{v}:\n  1\n  2\n  05", Layout::Standard, "v:chr=1|2|05"},
-      {"the restart keeps TOON 4.0's own errors", "[3]{v}:\n  1\n  2\n  05\n  6", Layout::Native,
+      {"the stream writer's padded count", "[000000000002]{a}:\n  1\n  2", Layout::Native, "a:int=1|2"},
+      {"rows two levels deep", "[2]{a,b}:\n    1, x\n    2, y", Layout::Native, "a:int=1|2 b:chr=x|y"},
+      {"a header after a key's trailing space", "t: \n[2]{a,b}:\n    1, \"x\"\n    2, \"y\"", Layout::Native,
+       "a:int=1|2 b:chr=x|y", "t"},
+      {"names TOON 4.0 refuses, with a native row", "[1]{a,a}:\n  1, 2", Layout::Native, "a:int=1 a:int=2"},
+      {"one column is TOON 4.0's too", "[3]{v}:\n  1\n  2.5\n  -inf", Layout::Standard, "v:chr=1|2.5|-inf"},
+      {"whole doubles and exponents in one column", "[3]{v}:\n  3\n  1.0000000000000001e-05\n  -0",
+       Layout::Standard, "v:dbl=3|1e-05|0"},
+      {"a key prefix", "users[2]{id,name}:\n  1,Alice\n  2,Bob", Layout::Standard, "id:int=1|2 name:chr=Alice|Bob"},
+      {"a delimiter marker", "[2|]{a|b}:\n  1|x\n  2|y", Layout::Standard, "a:int=1|2 b:chr=x|y"},
+      {"a keyed marker", "[1:]{a}:\n  k: 1", Layout::Standard, ".key:chr=k a:int=1"},
+      {"nested fields", "[1]{a{b}}:\n  1", Layout::Standard, "a.b:int=1"},
+      {"tight rows", "[2]{a,b}:\n  1,x\n  2,y", Layout::Standard, "a:int=1|2 b:chr=x|y"},
+      {"spaced rows of bare words", "[2]{a,b}:\n  1, x\n  2, y", Layout::Standard, "a:int=1|2 b:chr=x|y"},
+      {"TOON 4.0's number grammar", "[3]{v}:\n  1\n  2\n  05", Layout::Standard, "v:chr=1|2|05"},
+      {"TOON 4.0's count check", "[3]{v}:\n  1\n  2\n  05\n  6", Layout::Standard,
        "error: Declared [3] but observed 4 rows @1:2"},
-      {"rows at another indentation stay native", "[2]{a,b}:\n 1,x\n 2,y", Layout::Native, "a:int=1|2 b:chr=x|y"},
-      {"rows at the header's indentation stay native", "[2]{a,b}:\n1,05\n2,06", Layout::Native,
-       "a:int=1|2 b:int=5|6"},
-      {"a blank line between rows keeps it native", "[2]{v}:\n  1\n\n  05", Layout::Native, "v:int=1|5"},
-      {"a \"//\" line between rows keeps it native", "[2]{v}:\n  1\n  // note\n  05", Layout::Native, "v:int=1|5"},
-      {"a row TOON 4.0 refuses keeps it native", "[2]{a,b}:\n  1, \"x\" # note\n  05,y", Layout::Native,
-       "a:int=1|5 b:chr=x|y"},
-      {"a ragged row keeps it native", "[2]{a,b}:\n  1\n  05,y", Layout::Native, "a:int=1|5 b:chr=NA|y"},
-      {"a plain header below other lines is native", "title: x\n[2]{a,b}:\n  1,05\n  2,06", Layout::Native,
-       "a:int=1|2 b:int=5|6"},
-      {"a plain header under its key is native", "users:\n  [2]{id,name}:\n    1,Ada\n    2,Bo", Layout::Native,
-       "id:int=1|2 name:chr=Ada|Bo", "users"},
-      {"the stream writer's padded count is native", "[000000000002]{a}:\n  1\n  2", Layout::Native, "a:int=1|2"},
-      {"no count is native", "[]{a}:\n  1,x", Layout::Native, "a:int=1 V2:chr=x"},
+      {"rows at an odd indentation", "[2]{a,b}:\n 1,x\n 2,y", Layout::Standard,
+       "error: Indentation is not a multiple of 2 spaces @2:2"},
+      {"rows at the header's indentation", "[2]{a,b}:\n1,05\n2,06", Layout::Standard,
+       "error: Unexpected line after the root array @2:1"},
+      {"a blank line between rows", "[2]{v}:\n  1\n\n  05", Layout::Standard, "error: Blank line inside an array @3:1"},
+      {"a \"//\" line is a row", "[2]{v}:\n  1\n  // note\n  05", Layout::Standard,
+       "error: Declared [2] but observed 3 rows @1:2"},
+      {"a trailing comment", "[2]{a,b}:\n  1, \"x\" # note\n  05,y", Layout::Standard,
+       "error: Unexpected characters after closing quote @2:9"},
+      {"a ragged row", "[2]{a,b}:\n  1\n  05,y", Layout::Standard, "error: Expected 2 values but found 1 @2:3"},
+      {"a keyless header below other lines", "title: x\n[2]{a,b}:\n  1,05\n  2,06", Layout::Standard,
+       "error: Tabular header without a key is only valid at the root @2:1"},
+      {"a keyless header under its key, without the writer's space", "users:\n  [2]{id,name}:\n    1,Ada\n    2,Bo",
+       Layout::Standard, "error: No tabular array found", "users"},
+      {"no count, no native row", "[]{a}:\n  1,x", Layout::Standard, "error: Missing array length @1:2"},
+      {"no count: no writer writes it", "[]{a,b}:\n  1, \"x\"", Layout::Standard, "error: Missing array length @1:2"},
       {"the first table met is read", "x: 1\nusers[1]{id}:\n  1\n[1]{z}:\n  2", Layout::Standard, "id:int=1"},
-      {"under a key, the first table of either layout", "users:\n  [1]{a}:\n    1\nusers[1]{b}:\n  2",
-       Layout::Native, "a:int=1", "users"},
       {"under a key, a TOON 4.0 table by that key", "users: 5\nx:\n  users[1]{b}:\n    2", Layout::Standard, "b:int=2",
        "users"},
-      {"a keyless list-item table is no TOON 4.0 table", "x[1]:\n  - [1]{a}:\n      1\n[1]{b}:\n  2",
-       Layout::Native, "b:int=2"},
+      {"a keyless list-item table", "x[1]:\n  - [1]{a}:\n      1\n[1]{b}:\n  2", Layout::Standard,
+       "error: Tabular header without a key is only valid at the root @2:5"},
   };
   for (const AutoCase& c : cases) {
     TabularParseOptions options = with_format(TableFormat::Auto);
@@ -341,24 +347,29 @@ TEST(AutoTables, DecisionsPerTable) {
     if (out.frame.rfind("error", 0) != 0) {
       EXPECT_EQ(out.layout, c.layout) << c.name;
     }
+    // The same, errors included, as when the layout is named.
+    TabularParseOptions named =
+        with_format(c.layout == Layout::Native ? TableFormat::Native : TableFormat::Standard);
+    named.key = c.key;
+    EXPECT_EQ(read(c.text, named).frame, c.frame) << c.name << " (named)";
   }
 }
 
-TEST(AutoTables, StreamsDecideOnTheFirstRow) {
+TEST(AutoTables, StreamsDecideBeforeTheFirstRowIsStored) {
   TabularParseOptions options = with_format(TableFormat::Auto);
   Layout layout = Layout::Standard;
-  // The first row is the native writer's: the stream stays native.
-  EXPECT_EQ(stream("[3]{v}:\n  1\n  2\n  05", options, 2, &layout),
-            (std::vector<std::string>{"v:int=1|2", "v:int=5"}));
+  EXPECT_EQ(stream("[3]{a,b}:\n  1, \"x\"\n  2, \"y\"\n  05, \"z\"", options, 2, &layout),
+            (std::vector<std::string>{"a:int=1|2 b:chr=x|y", "a:int=5 b:chr=z"}));
   EXPECT_EQ(layout, Layout::Native);
-  // The first row is TOON 4.0's: the stream is read as TOON 4.0.
+  EXPECT_EQ(stream("[3]{v}:\n  1\n  2\n  05", options, 2, &layout),
+            (std::vector<std::string>{"v:int=1|2", "v:chr=05"}));
+  EXPECT_EQ(layout, Layout::Standard);
   EXPECT_EQ(stream("[3]{v,w}:\n  05,x\n  1,y\n  2,z", options, 2, &layout),
             (std::vector<std::string>{"v:chr=05|1 w:chr=x|y", "v:int=2 w:chr=z"}));
   EXPECT_EQ(layout, Layout::Standard);
-  // A first row TOON 4.0 would take for a key-value line is a hand-written
-  // native row.
-  EXPECT_EQ(stream("[1]{a,b}:\n  x: 1,2", options, 2, &layout), (std::vector<std::string>{"a:chr=x: 1 b:int=2"}));
-  EXPECT_EQ(layout, Layout::Native);
+  // A first row TOON 4.0 takes for a key-value line ends the table.
+  EXPECT_EQ(stream("[1]{a,b}:\n  x: 1,2", options, 2, &layout),
+            (std::vector<std::string>{"error: Unexpected line after the root array"}));
 }
 
 TEST(AutoTables, RowForms) {

@@ -183,11 +183,14 @@ extern "C" SEXP C_peek_value(SEXP input, SEXP options) {
   return run_routine(style, [&] {
     const OptionList o(options);
     const int limit = o.whole("n", 10);
-    const bool standard_keys = layout_from_name(o.text("format", "auto")) != Layout::Native;
+    const Layout layout = layout_from_name(o.text("format", "auto"));
+    const PeekKeys keys = layout == Layout::Native     ? PeekKeys::Native
+                          : layout == Layout::Standard ? PeekKeys::Standard
+                                                       : PeekKeys::Auto;
     std::unique_ptr<BufferedReader> reader = input_reader(input, "file");
     // The reader's own message, with no prefix.
     if (reader->failed()) throw PlainError(reader->error_message());
-    PeekResult peek = peek_lines(*reader, limit, standard_keys);
+    PeekResult peek = peek_lines(*reader, limit, keys, o.whole("read_indent", 2));
     reader.reset();
     return peek_info(peek);
   });

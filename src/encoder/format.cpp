@@ -94,14 +94,19 @@ std::size_t posixct_text(double x, char* out) {
 }
 
 bool key_needs_quotes(std::string_view key) {
-  // Exactly the keys that the reader's line classification would not give
-  // back bare: an empty key, white space at either end (trimmed away), a
-  // start that makes the line a comment, a header or a list item, and the
-  // bytes that end or quote a key or break the line.
+  // The keys that the reader's line classification would not give back
+  // bare: an empty key, white space at either end (trimmed away), a start
+  // that makes the line a comment or a list item, and the bytes that end or
+  // quote a key or break the line. Brackets and braces too, anywhere: bare,
+  // `a[1]: 5` and `a[2]{x}:` are TOON 4.0 headers, and "auto" must never
+  // take native text for one.
   if (key.empty() || is_white(key.front()) || is_white(key.back())) return true;
-  if (key.front() == '#' || key.front() == '[' || key.compare(0, 2, "//") == 0) return true;
+  if (key.front() == '#' || key.compare(0, 2, "//") == 0) return true;
   for (char c : key) {
-    if (c == ':' || c == ' ' || c == '"' || c == '\n' || c == '\r') return true;
+    if (c == ':' || c == ' ' || c == '"' || c == '\n' || c == '\r' || c == '[' || c == ']' || c == '{' ||
+        c == '}') {
+      return true;
+    }
   }
   return false;
 }

@@ -18,7 +18,8 @@ struct NameTable {
   constexpr NameTable() : special() {
     for (int c = 0; c < 0x20; ++c) special[c] = true;
     special[0x7F] = true;
-    for (unsigned char c : {',', '"', '\\', '{', '}', '[', ']', ':'}) special[c] = true;
+    // A pipe too: bare, TOON 4.0 would take it for a delimiter of the header.
+    for (unsigned char c : {',', '"', '\\', '{', '}', '[', ']', ':', '|'}) special[c] = true;
   }
 };
 constexpr NameTable kName;

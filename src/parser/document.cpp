@@ -1,40 +1,52 @@
 #include "parser/document.h"
 
-#include "parser/shape_survey.h"
+#include "core/buffered_reader.h"
 #include "parser/parser.h"
+#include "parser/shape_survey.h"
 
 namespace wrenfold {
 
 namespace {
 
-// The TOON 4.0 forms the native writer never produces. Objects as list items
-// are not among them (the native writer writes named lists so), nor number
-// spellings it shares, nor `key[1]: v`, which is also a key with brackets.
-constexpr StandardFeatures kStandardOnly =
-    StandardFeatures::UnquotedString | StandardFeatures::InlineArray | StandardFeatures::EmptyArrayToken |
-    StandardFeatures::KeyedTable | StandardFeatures::NestedFields | StandardFeatures::DelimiterMarker |
-    StandardFeatures::KeyedHeader | StandardFeatures::CommentLine | StandardFeatures::NonNativeNumber |
-    StandardFeatures::TightRow;
+// Thrown into a TOON 4.0 parse, from its own line reading, when a line shows
+// a native form: the parse is abandoned where it stands.
+struct NativeFormMet {};
 
-StandardOptions strict_standard(const StandardOptions& options) {
-  StandardOptions strict = options;
-  strict.strict = true;
-  return strict;
-}
+class FormWatch : public LineObserver {
+ public:
+  explicit FormWatch(int indent_size) : scanner(indent_size) {}
+  void line(std::string_view text, std::uint64_t number) override {
+    if (scanner.line(text, number)) throw NativeFormMet{};
+  }
+  NativeFormScanner scanner;
+};
+
+const std::string kNoFile;
 
 }  // namespace
 
-// A document in memory or a file, parsed the same way by either parser.
+// A document in memory or a file, read the same way by either parser.
 struct DocumentReader::Input {
   const char* data = nullptr;
   std::size_t size = 0;
   const std::string* path = nullptr;
 
+  std::unique_ptr<BufferedReader> open() const {
+    if (path != nullptr) return std::make_unique<BufferedReader>(*path, BufferedReader::kFileBufferSize);
+    return std::make_unique<BufferedReader>(data, size);
+  }
+  const std::string& file() const { return path != nullptr ? *path : kNoFile; }
   std::shared_ptr<Node> parse(Parser& parser) const {
     return path != nullptr ? parser.parse_file(*path) : parser.parse_string(data, size);
   }
   std::shared_ptr<Node> parse(StandardParser& parser) const {
     return path != nullptr ? parser.parse_file(*path) : parser.parse_string(data, size);
+  }
+  ValidationResult validate(Parser& parser) const {
+    return path != nullptr ? parser.validate_file(*path) : parser.validate_string(std::string(data, size));
+  }
+  ValidationResult validate(StandardParser& parser) const {
+    return path != nullptr ? parser.validate_file(*path) : parser.validate_string(std::string(data, size));
   }
 };
 
@@ -44,105 +56,102 @@ Layout layout_from_name(std::string_view name) {
   return Layout::Auto;
 }
 
-bool shows_standard_writing(StandardFeatures features) {
-  return (features & kStandardOnly) != StandardFeatures::None;
-}
-
-bool DocumentReader::standard_evident(const Input& input) const {
-  // "Auto" keeps a TOON 4.0 reading only for a document valid TOON 4.0 in
-  // strict mode that shows TOON 4.0 writing somewhere. A strict parse that
-  // builds nothing finds the first such sign, or the failure or end that
-  // rules it out, without reading the rest; only a document with the sign
-  // is then parsed in full, and the full parse still decides validity.
-  StandardParser scan(strict_standard(options_.standard));
-  if (options_.whole_tree) {
-    try {
-      input.parse(scan);
-    } catch (const ParseError&) {
-      return false;
-    }
-    return shows_standard_writing(scan.features());
-  }
-  scan.stop_at(kStandardOnly);
-  DiscardItems discard;
-  scan.set_item_sink(&discard);
+template <typename Attempt>
+Layout DocumentReader::decide(const Input& input, Attempt&& attempt) {
+  // One pass in the usual case: the TOON 4.0 parse reads every line once and
+  // the scanner looks at each as it goes by. A native form ends the parse on
+  // the spot, so a native document is read twice only up to its first form
+  // (nearly always among its first lines). A document that breaks TOON 4.0
+  // is native only if a native form shows further on; otherwise its TOON
+  // 4.0 error stands.
+  std::unique_ptr<BufferedReader> reader = input.open();
+  FormWatch watch(options_.standard.indent_size);
   try {
-    input.parse(scan);
-  } catch (const StandardFeatureMet&) {
-    return true;
+    attempt(*reader, watch);
+  } catch (const NativeFormMet&) {
+    return Layout::Native;
   } catch (const ParseError&) {
-    return false;
+    std::string_view line;
+    std::uint64_t number = 0;
+    bool native = false;
+    while (!native && reader->next_line(line, number)) native = watch.scanner.line(line, number);
+    if (native || watch.scanner.finish()) return Layout::Native;
+    throw;
   }
-  return false;
+  return watch.scanner.finish() ? Layout::Native : Layout::Standard;
 }
 
-Document DocumentReader::read(const Input& input, ItemSink* native_sink) {
+Document DocumentReader::read(const Input& input, ItemSink* native_sink, ItemSink* standard_sink) {
   Document out;
-  if (options_.layout == Layout::Standard) {
+  if (options_.layout != Layout::Native) {
     StandardParser parser(options_.standard);
-    out.root = input.parse(parser);
-    out.warnings = std::move(parser.warnings);
-    out.layout = Layout::Standard;
-    return out;
-  }
-  if (options_.layout == Layout::Auto && standard_evident(input)) {
-    StandardParser parser(strict_standard(options_.standard));
-    try {
+    parser.set_item_sink(unless_whole(standard_sink));
+    if (options_.layout == Layout::Standard) {
       out.root = input.parse(parser);
+    } else {
+      const Layout chosen = decide(input, [&](BufferedReader& reader, LineObserver& watch) {
+        parser.set_line_observer(&watch);
+        out.root = parser.parse_reader(reader, input.file());
+      });
+      if (chosen == Layout::Native) out.root.reset();
+    }
+    if (out.root) {
       out.warnings = std::move(parser.warnings);
       out.layout = Layout::Standard;
       return out;
-    } catch (const ParseError&) {
-      // Invalid after its first sign of TOON 4.0 writing: native after all.
     }
   }
   Parser parser(options_.native);
   parser.set_item_sink(unless_whole(native_sink));
   out.root = input.parse(parser);
   out.warnings = std::move(parser.warnings);
+  out.layout = Layout::Native;
   return out;
 }
 
-Document DocumentReader::read_string(const char* data, std::size_t size, ItemSink* native_sink) {
+Document DocumentReader::read_string(const char* data, std::size_t size, ItemSink* native_sink,
+                                     ItemSink* standard_sink) {
   Input input;
   input.data = data;
   input.size = size;
-  return read(input, native_sink);
+  return read(input, native_sink, standard_sink);
 }
 
-Document DocumentReader::read_file(const std::string& path, ItemSink* native_sink) {
+Document DocumentReader::read_file(const std::string& path, ItemSink* native_sink, ItemSink* standard_sink) {
   Input input;
   input.path = &path;
-  return read(input, native_sink);
+  return read(input, native_sink, standard_sink);
 }
 
 Counted DocumentReader::count(const Input& input) {
-  // Each parse gets a counter of its own: one that failed part way has
-  // counted what it will not keep.
+  // Each parse gets a counter of its own: one that failed or was given up
+  // part way has counted what it will not keep.
   Counted out;
-  if (options_.layout == Layout::Standard) {
+  if (options_.layout != Layout::Native) {
     StructureCounter counter;
     StandardParser parser(options_.standard);
     parser.set_item_sink(unless_whole(&counter));
-    out.counts = counter.finish(input.parse(parser));
-    out.layout = Layout::Standard;
-    return out;
-  }
-  if (options_.layout == Layout::Auto && standard_evident(input)) {
-    StructureCounter counter;
-    StandardParser parser(strict_standard(options_.standard));
-    parser.set_item_sink(unless_whole(&counter));
-    try {
-      out.counts = counter.finish(input.parse(parser));
+    std::shared_ptr<Node> root;
+    if (options_.layout == Layout::Standard) {
+      root = input.parse(parser);
+    } else {
+      const Layout chosen = decide(input, [&](BufferedReader& reader, LineObserver& watch) {
+        parser.set_line_observer(&watch);
+        root = parser.parse_reader(reader, input.file());
+      });
+      if (chosen == Layout::Native) root.reset();
+    }
+    if (root) {
+      out.counts = counter.finish(root);
       out.layout = Layout::Standard;
       return out;
-    } catch (const ParseError&) {
     }
   }
   StructureCounter counter;
   Parser parser(options_.native);
   parser.set_item_sink(unless_whole(&counter));
   out.counts = counter.finish(input.parse(parser));
+  out.layout = Layout::Native;
   return out;
 }
 
@@ -166,21 +175,27 @@ Validation DocumentReader::validate(const Input& input) {
   if (options_.layout == Layout::Standard) {
     StandardParser parser(options_.standard);
     parser.set_item_sink(unless_whole(&discard));
-    out.result = input.path != nullptr ? parser.validate_file(*input.path)
-                                       : parser.validate_string(std::string(input.data, input.size));
+    out.result = input.validate(parser);
     out.layout = Layout::Standard;
     return out;
   }
-  if (options_.layout == Layout::Auto && standard_evident(input)) {
-    StandardParser parser(strict_standard(options_.standard));
+  if (options_.layout == Layout::Auto) {
+    // The answer from_toon() would give under the same options: the TOON
+    // 4.0 error of a document that shows no native form is its answer.
+    StandardParser parser(options_.standard);
     parser.set_item_sink(unless_whole(&discard));
-    bool valid = true;
+    Layout chosen = Layout::Standard;
     try {
-      input.parse(parser);
-    } catch (const ParseError&) {
-      valid = false;
+      chosen = decide(input, [&](BufferedReader& reader, LineObserver& watch) {
+        parser.set_line_observer(&watch);
+        parser.parse_reader(reader, input.file());
+      });
+    } catch (const ParseError& e) {
+      out.result = ValidationResult::error(e.what(), e.line, e.column, e.snippet, e.file);
+      out.layout = Layout::Standard;
+      return out;
     }
-    if (valid) {
+    if (chosen == Layout::Standard) {
       out.result.valid = true;
       out.layout = Layout::Standard;
       return out;
@@ -188,8 +203,8 @@ Validation DocumentReader::validate(const Input& input) {
   }
   Parser parser(options_.native);
   parser.set_item_sink(unless_whole(&discard));
-  out.result = input.path != nullptr ? parser.validate_file(*input.path)
-                                     : parser.validate_string(std::string(input.data, input.size));
+  out.result = input.validate(parser);
+  out.layout = Layout::Native;
   return out;
 }
 

@@ -118,40 +118,57 @@ void add_key(std::string_view text, std::vector<std::string>& keys, bool standar
 
 }  // namespace
 
-PeekResult peek_lines(BufferedReader& reader, int limit, bool standard_keys) {
+namespace {
+
+// What one line of the preview adds to the shape and the first keys.
+void look_at(std::string_view line, PeekResult& out, bool standard_keys) {
+  const bool was_object = out.shape == PeekShape::Object;
+  if (out.shape == PeekShape::Unknown) {
+    std::size_t first = 0;
+    while (first < line.size() && is_blank_byte(line[first])) ++first;
+    if (first == line.size()) return;
+    char c = line[first];
+    if (c == '[') {
+      // A keyed table at the root is an object of entries.
+      const bool keyed = standard_keys && line.find(":]") != std::string_view::npos;
+      out.shape = keyed ? PeekShape::Object
+                  : line.find('{') != std::string_view::npos ? PeekShape::TabularArray
+                                                              : PeekShape::Array;
+    } else if (c == '-') {
+      out.shape = PeekShape::Array;
+    } else if (c != '#' && c != '/' && line.find(':') != std::string_view::npos) {
+      out.shape = PeekShape::Object;
+      add_key(line.substr(first), out.first_keys, standard_keys);
+    }
+  }
+  if (was_object && out.first_keys.size() <= 4) {
+    // Only unindented key lines add keys; blank and nested lines do not.
+    if (line.empty() || is_blank_byte(line[0]) || line.find(':') == std::string_view::npos) return;
+    add_key(line, out.first_keys, standard_keys);
+  }
+}
+
+}  // namespace
+
+PeekResult peek_lines(BufferedReader& reader, int limit, PeekKeys keys, int indent_size) {
   PeekResult out;
   std::string_view line;
   std::uint64_t number = 0;
+  // "auto" reads keys as TOON 4.0 writes them unless a line read shows a
+  // form only the native writer produces.
+  NativeFormScanner forms(indent_size);
+  bool native = keys == PeekKeys::Native;
   // NA arrives as the most negative int, so it too gives no preview.
   while (reader.next_line(line, number)) {
     if (limit <= 0 || out.preview.size() >= static_cast<std::size_t>(limit)) break;
     out.preview.emplace_back(line);
-    const bool was_object = out.shape == PeekShape::Object;
-    if (out.shape == PeekShape::Unknown) {
-      std::size_t first = 0;
-      while (first < line.size() && is_blank_byte(line[first])) ++first;
-      if (first == line.size()) continue;
-      char c = line[first];
-      if (c == '[') {
-        // A keyed table at the root is an object of entries.
-        const bool keyed = standard_keys && line.find(":]") != std::string_view::npos;
-        out.shape = keyed ? PeekShape::Object
-                    : line.find('{') != std::string_view::npos ? PeekShape::TabularArray
-                                                                : PeekShape::Array;
-      } else if (c == '-') {
-        out.shape = PeekShape::Array;
-      } else if (c != '#' && c != '/' && line.find(':') != std::string_view::npos) {
-        out.shape = PeekShape::Object;
-        add_key(line.substr(first), out.first_keys, standard_keys);
-      }
-    }
-    if (was_object && out.first_keys.size() <= 4) {
-      // Only unindented key lines add keys; blank and nested lines do not.
-      if (line.empty() || is_blank_byte(line[0]) || line.find(':') == std::string_view::npos) {
-        continue;
-      }
-      add_key(line, out.first_keys, standard_keys);
-    }
+    if (keys == PeekKeys::Auto && !native) native = forms.line(line, number);
+    look_at(line, out, keys != PeekKeys::Native);
+  }
+  if (keys == PeekKeys::Auto && (native || forms.finish())) {
+    out.shape = PeekShape::Unknown;
+    out.first_keys.clear();
+    for (const std::string& seen : out.preview) look_at(seen, out, false);
   }
   return out;
 }

@@ -12,6 +12,7 @@
 
 #include "core/buffered_reader.h"
 #include "parser/item_sink.h"
+#include "parser/native_forms.h"
 #include "parser/node.h"
 
 namespace wrenfold {
@@ -79,10 +80,15 @@ struct PeekResult {
   std::vector<std::string> preview;     // the lines read, as read
 };
 
-// Reads at most `limit` lines (none for 0 or less). With `standard_keys`
-// keys are read as TOON 4.0 writes them: unquoted, and without the bracket
-// and field list of a header (`users[2]{id}:` is the key users).
-PeekResult peek_lines(BufferedReader& reader, int limit, bool standard_keys = false);
+// How peek_lines reads keys: as the native layout writes them, as TOON 4.0
+// writes them (unquoted, and without the bracket and field list of a
+// header: `users[2]{id}:` is the key users), or as TOON 4.0 unless a line
+// read shows a form only the native writer produces.
+enum class PeekKeys { Native, Standard, Auto };
+
+// Reads at most `limit` lines (none for 0 or less). `indent_size` is TOON
+// 4.0's, for telling the layouts apart under PeekKeys::Auto.
+PeekResult peek_lines(BufferedReader& reader, int limit, PeekKeys keys = PeekKeys::Native, int indent_size = 2);
 
 const char* peek_shape_name(PeekShape shape);
 

@@ -29,7 +29,7 @@ StandardDecoder::Nesting::Nesting(StandardDecoder& decoder, const StandardLine& 
 StandardDecoder::StandardDecoder(BufferedReader& reader, const StandardOptions& options,
                                  const std::string& file, std::vector<Warning>& warnings,
                                  StandardFeatures& features, StandardFeatures stop_at,
-                                 ItemSink* sink)
+                                 ItemSink* sink, LineObserver* observer)
     : reader_(reader),
       strict_(options.strict),
       indent_size_(static_cast<std::size_t>(options.indent_size)),
@@ -38,7 +38,8 @@ StandardDecoder::StandardDecoder(BufferedReader& reader, const StandardOptions& 
       warnings_(warnings),
       features_(features),
       stop_at_(stop_at),
-      sink_(sink) {}
+      sink_(sink),
+      observer_(observer) {}
 
 void StandardDecoder::fail(const std::string& message, const StandardLine& line,
                            std::size_t offset) const {
@@ -174,7 +175,7 @@ std::shared_ptr<Node> StandardParser::parse_reader(BufferedReader& reader,
   warnings.clear();
   features_ = StandardFeatures::None;
   if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", file);
-  StandardDecoder decoder(reader, options_, file, warnings, features_, stop_at_, sink_);
+  StandardDecoder decoder(reader, options_, file, warnings, features_, stop_at_, sink_, observer_);
   return decoder.decode();
 }
 

@@ -34,7 +34,8 @@ class StandardDecoder {
  public:
   StandardDecoder(BufferedReader& reader, const StandardOptions& options, const std::string& file,
                   std::vector<Warning>& warnings, StandardFeatures& features,
-                  StandardFeatures stop_at = StandardFeatures::None, ItemSink* sink = nullptr);
+                  StandardFeatures stop_at = StandardFeatures::None, ItemSink* sink = nullptr,
+                  LineObserver* observer = nullptr);
 
   std::shared_ptr<Node> decode();
 
@@ -144,6 +145,7 @@ class StandardDecoder {
   StandardFeatures& features_;
   const StandardFeatures stop_at_;
   ItemSink* const sink_;
+  LineObserver* const observer_;
   // Arrays being read: only one read while none is open is outermost.
   int arrays_open_ = 0;
   // Warnings past the first few of a code are only counted.

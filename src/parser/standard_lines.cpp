@@ -71,6 +71,7 @@ bool StandardDecoder::fill() {
   std::string_view text;
   std::uint64_t number = 0;
   while (reader_.next_line(text, number)) {
+    if (observer_ != nullptr) observer_->line(text, number);
     if (strict_) {
       std::size_t bad = find_invalid_utf8(text);
       if (bad != std::string_view::npos) throw error_at("Invalid UTF-8", text, number, bad, file_);

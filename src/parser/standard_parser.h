@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/buffered_reader.h"
@@ -100,6 +101,15 @@ constexpr bool has_feature(StandardFeatures set, StandardFeatures bit) {
   return (set & bit) != StandardFeatures::None;
 }
 
+// Sees every line of a document as the parse reads it, blank and comment
+// lines included, before anything of it is used; it may throw to end the
+// parse there.
+class LineObserver {
+ public:
+  virtual ~LineObserver() = default;
+  virtual void line(std::string_view text, std::uint64_t number) = 0;
+};
+
 // Thrown by a parse told to stop at a construct (stop_at()) when it meets
 // one: the parse is abandoned, neither valid nor invalid.
 struct StandardFeatureMet {};
@@ -133,6 +143,8 @@ class StandardParser {
   void set_item_sink(ItemSink* sink) { sink_ = sink; }
   // A parse that meets any of `features` throws StandardFeatureMet there.
   void stop_at(StandardFeatures features) { stop_at_ = features; }
+  // Shows every line read to `observer` (not owned); null for none.
+  void set_line_observer(LineObserver* observer) { observer_ = observer; }
 
   // The warnings of the last parse, in the order they arose.
   std::vector<Warning> warnings;
@@ -145,6 +157,7 @@ class StandardParser {
   StandardFeatures features_ = StandardFeatures::None;
   StandardFeatures stop_at_ = StandardFeatures::None;
   ItemSink* sink_ = nullptr;
+  LineObserver* observer_ = nullptr;
 };
 
 }  // namespace wrenfold

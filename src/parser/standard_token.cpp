@@ -262,7 +262,10 @@ NumberValue decode_number(std::string_view token) {
     value = 0.0;
   }
   result.form = NumberForm::Double;
-  result.double_value = value == 0.0 ? 0.0 : value;  // -0 reads as 0
+  // The integer -0 is 0 (above); a negative zero written with a fraction or
+  // an exponent keeps its sign, as R tells the two apart and the native
+  // writer spells one "-0.0". By value the two are equal all the same.
+  result.double_value = value;
   return result;
 }
 

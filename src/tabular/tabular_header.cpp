@@ -2,7 +2,9 @@
 // line starting "[N]{" (after "key:" when a key is given); TOON 4.0 for a
 // header carrying the key itself, `key[N]{...}:` or `key[N:]{...}:`, at any
 // depth, after a list marker too, or a keyless one as the document's first
-// line. "auto" looks for both, line by line: the first table met is read.
+// line. "auto" reads by TOON 4.0's rules until a line shows a form only the
+// native writer produces, and by the native rules from there on; a keyless
+// table on the first line waits for its first row (settle_layout).
 
 #include <string>
 
@@ -63,21 +65,32 @@ struct TabularParser::Search {
 
 bool TabularParser::find_header() {
   BufferedReader& reader = *reader_;
-  const bool native = format_ != TableFormat::Standard;
-  const bool standard = format_ != TableFormat::Native;
   Search s;
   s.seeking_key = options.key.has_value();
   std::string_view line;
   std::uint64_t number = 0;
   while (reader.next_line(line, number)) {
+    if (format_ == TableFormat::Auto && forms_.line(line, number)) format_ = TableFormat::Native;
     std::string_view text = trim(line);
     if (text.empty()) continue;
     const bool standard_comment = is_standard_comment(line);
-    if (native && !(options.allow_comments && is_comment_text(text)) &&
-        native_line(s, line, text, number)) {
+    // While "auto" is undecided the native reading only follows the keys,
+    // so that a native form met later finds the table's owner.
+    if (format_ != TableFormat::Standard && !(options.allow_comments && is_comment_text(text)) &&
+        native_line(s, line, text, number, format_ == TableFormat::Native)) {
       return true;
     }
-    if (standard && !standard_comment && standard_line(s, line, number)) return true;
+    if (format_ != TableFormat::Native && !standard_comment) {
+      // A first line that TOON 4.0 refuses may still be the native writer's
+      // table (its names are not TOON 4.0's): its first row decides.
+      const bool first_table = format_ == TableFormat::Auto && !s.seen_content && line[0] == '[';
+      try {
+        if (standard_line(s, line, number)) return true;
+      } catch (const ParseError& e) {
+        if (!first_table || !defer_to_first_row(e, line, number)) throw;
+        return true;
+      }
+    }
     if (!standard_comment) s.seen_content = true;
   }
   if (options.key && !s.saw_key) throw ParseError("Key not found: " + *options.key, 0, 0, "", source_name);
@@ -85,7 +98,7 @@ bool TabularParser::find_header() {
 }
 
 bool TabularParser::native_line(Search& s, std::string_view line, std::string_view text,
-                                std::uint64_t number) {
+                                std::uint64_t number, bool accept) {
   if (s.seeking_key) {
     std::string_view rest;
     if (!key_of_line(text, key_scratch_, rest) || key_scratch_ != *options.key) return false;
@@ -93,7 +106,7 @@ bool TabularParser::native_line(Search& s, std::string_view line, std::string_vi
     s.saw_key = true;
     const std::int64_t key_indent = indent_of(line);
     if (!rest.empty() && rest[0] == '[') {
-      if (try_header(rest, line, number, key_indent, key_indent)) return true;
+      if (accept && try_header(rest, line, number, key_indent, key_indent)) return true;
     } else {
       // The table sits on the lines after "key:", as the writer lays it out.
       s.owner_is_key = rest.empty();
@@ -102,38 +115,13 @@ bool TabularParser::native_line(Search& s, std::string_view line, std::string_vi
     return false;
   }
   const std::int64_t indent = indent_of(line);
-  if (is_header_candidate(text) && candidate_line(s, line, text, number, indent)) return true;
+  if (accept && is_header_candidate(text)) {
+    const std::int64_t parent = s.owner_is_key ? s.owner_indent : -1;
+    if (try_header(text, line, number, indent, parent)) return true;
+  }
   s.owner_is_key = is_key_only(text);
   s.owner_indent = indent;
   return false;
-}
-
-bool TabularParser::candidate_line(Search& s, std::string_view line, std::string_view text,
-                                   std::uint64_t number, std::int64_t indent) {
-  const std::int64_t parent = s.owner_is_key ? s.owner_indent : -1;
-  if (format_ == TableFormat::Native) return try_header(text, line, number, indent, parent);
-  // "auto": a keyless header is a TOON 4.0 table only as the document's
-  // first line. There, a header only TOON 4.0 writes (a delimiter or keyed
-  // marker, nested fields) is read as TOON 4.0, and a plain one natively
-  // until its rows say otherwise; anywhere else only the native reading
-  // applies.
-  StandardHeader header;
-  QuoteProblem problem;
-  const bool root = !s.seen_content && indent == 0;
-  const bool standard_table =
-      root && scan_header(text, options.strict, kFieldLevels, header, problem) == HeaderScan::Header &&
-      header.has_fields;
-  if (standard_table && (header.keyed || header.delimiter != ',' || header.nested)) {
-    accept_standard(std::move(header), line, number, 0, 0, false, true);
-    return true;
-  }
-  if (!try_header(text, line, number, indent, parent)) return false;
-  if (standard_table) {
-    standard_header_ = std::move(header);
-    has_standard_header_ = true;
-    layout_decided = false;
-  }
-  return true;
 }
 
 bool TabularParser::try_header(std::string_view text, std::string_view line, std::uint64_t number,
@@ -174,9 +162,7 @@ bool TabularParser::standard_line(Search& s, std::string_view line, std::uint64_
     std::string_view rest;
     if (key_of_line(content, key_scratch_, rest) && key_scratch_ == *options.key) s.saw_key = true;
   };
-  if (content.find('[') == std::string_view::npos ||
-      // Keyless headers are the native reader's to judge in "auto".
-      (format_ == TableFormat::Auto && !hyphen && content[0] == '[')) {
+  if (content.find('[') == std::string_view::npos) {
     note_key_line();
     return false;
   }
@@ -207,16 +193,18 @@ bool TabularParser::standard_line(Search& s, std::string_view line, std::uint64_
   if (!header.has_fields || !wanted) return false;
   const bool root = !header.has_key && !hyphen && !s.seen_content && at == 0;
   if (!header.has_key && !root) {
-    // A keyless table is TOON 4.0 only as the document's first line; "auto"
-    // leaves it to the native reader.
-    if (format_ == TableFormat::Standard && options.strict) {
-      fail_at(kKeylessTable, line, number, offset + header.bracket_offset);
-    }
+    // A keyless table is TOON 4.0 only as the document's first line.
+    if (options.strict) fail_at(kKeylessTable, line, number, offset + header.bracket_offset);
     return false;
   }
   std::size_t content_at = 0;
   const std::size_t depth = standard_depth(line, number, content_at);
+  // A plain keyless table on the first line is also how the native writer
+  // starts a file: under "auto" its first row settles which it is.
+  const bool undecided = format_ == TableFormat::Auto && root && !header.keyed && header.delimiter == ',' &&
+                         !header.nested && is_table_header(read_array_header(content));
   accept_standard(std::move(header), line, number, offset, depth, hyphen, root);
+  if (undecided) layout_decided = false;
   return true;
 }
 
@@ -248,16 +236,6 @@ void TabularParser::accept_standard(StandardHeader&& header, std::string_view li
   has_standard_header_ = true;
   set_standard_sources();
   plan_columns();
-}
-
-void TabularParser::switch_to_standard() {
-  // Nothing of the table has been stored: its header is taken again as
-  // TOON 4.0's (it was the document's first line), and its columns made
-  // anew.
-  const std::string text = header_text_;
-  StandardHeader header = std::move(standard_header_);
-  accept_standard(std::move(header), text, header_line, 0, 0, false, true);
-  make_columns(true);
 }
 
 }  // namespace wrenfold

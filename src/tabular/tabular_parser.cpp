@@ -1,5 +1,6 @@
 // The tabular engine's read loop: whole reads, native rows, the "auto"
-// decision on rows, giving texts back, and the checks after the last row.
+// decision of a root table on its first row, giving texts back, and the
+// checks after the last row.
 // Finding the header is in tabular_header.cpp, the frame's columns in
 // tabular_columns.cpp, TOON 4.0 rows in tabular_standard.cpp.
 
@@ -9,8 +10,9 @@
 #include <climits>
 #include <stdexcept>
 
+#include "core/native_rows.h"
 #include "core/text.h"
-#include "tabular/row_forms.h"
+#include "parser/array_header.h"
 #include "tabular/row_rules.h"
 
 namespace wrenfold {
@@ -95,7 +97,8 @@ void TabularParser::reset(const std::string& name) {
   may_expand_ = !options.col_select.has_value();
   stopped_early_ = false;
   stored_total_ = 0;
-  native_gap_ = false;
+  forms_ = NativeFormScanner(options.indent_size);
+  deferred_error_.reset();
   entry_keys_.clear();
   batch_text_.clear();
   batch_ends_.clear();
@@ -107,7 +110,6 @@ void TabularParser::start(BufferedReader& reader, const std::string& name, bool 
   reader_ = &reader;
   streaming_ = streaming;
   keep_texts_ = streaming;
-  one_pass_ = streaming;
   batch_size_ = batch_size;
 }
 
@@ -128,7 +130,6 @@ void TabularParser::read_reader(BufferedReader& reader) {
   // An input that cannot be read twice (a connection) keeps its rows' text
   // for the cells whose column turns character later.
   keep_texts_ = true;
-  one_pass_ = true;
   read_whole(nullptr);
 }
 
@@ -139,21 +140,6 @@ void TabularParser::read_string(const char* data, std::size_t size) {
 }
 
 void TabularParser::read_whole(const std::function<std::unique_ptr<BufferedReader>()>& reopen) {
-  try {
-    read_once(reopen);
-  } catch (const ReadAsStandard&) {
-    // A plain root table read natively showed a row only TOON 4.0 writes:
-    // everything read so far is dropped and the table read again as TOON 4.0,
-    // from the first line.
-    std::unique_ptr<BufferedReader> again = reopen();
-    const std::string name = source_name;
-    start(*again, name, false, 0);
-    format_ = TableFormat::Standard;
-    read_once(reopen);
-  }
-}
-
-void TabularParser::read_once(const std::function<std::unique_ptr<BufferedReader>()>& reopen) {
   struct Forget {
     BufferedReader*& reader;
     ~Forget() { reader = nullptr; }
@@ -216,36 +202,49 @@ TabularParser::LineRole TabularParser::role_of(std::string_view line, std::uint6
   return LineRole::Row;
 }
 
-TabularParser::RowJudgement TabularParser::judge_row(std::string_view line, std::string_view text, bool written) {
-  // A blank or "//" line between rows, or rows anywhere but one indentation
-  // step below the header, are no TOON 4.0 writing (TOON 4.0 refuses the
-  // first and places rows there): the native reading stays.
-  bool pinned = native_gap_;
-  const std::size_t indent = static_cast<std::size_t>(text.data() - line.data());
-  if (indent != static_cast<std::size_t>(options.indent_size)) pinned = true;
-  for (std::size_t k = 0; k < indent && !pinned; ++k) pinned = line[k] != ' ';
-  if (pinned) {
-    layout_decided = true;
-    return RowJudgement::Pinned;
-  }
-  if (!written) {
-    cells_.clear();
-    for (std::string_view field : fields_) cells_.push_back(classify_primitive(field));
-  }
-  if (fields_.size() != width_ || !(written || is_native_row(text, fields_, cells_))) {
-    // Not the native writer's; TOON 4.0's only if TOON 4.0 reads it without
-    // an error (a quoted cell with text after its quote, a ragged row, a key
-    // line are hand-written native rows).
-    std::vector<std::string_view> standard_cells;
-    if (is_clean_standard_row(text, standard_header_.leaf_count, standard_cells, cell_scratch_)) {
-      return RowJudgement::Standard;
+void TabularParser::settle_layout(std::string_view line, std::uint64_t number) {
+  if (forms_.line(line, number)) {
+    deferred_error_.reset();
+    if (layout == Layout::Standard) {
+      switch_to_native();
+    } else {
+      layout_decided = true;
     }
-    layout_decided = true;
-    return RowJudgement::Pinned;
+    return;
   }
-  // A stream cannot go back: its first row decides.
-  if (one_pass_) layout_decided = true;
-  return RowJudgement::Native;
+  // Blank and comment lines before the first row say nothing yet.
+  std::size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (i < line.size() && line[i] == '#') return;
+  if (trim(line).empty()) return;
+  layout_decided = true;
+  if (deferred_error_) throw ParseError(*deferred_error_);
+}
+
+bool TabularParser::defer_to_first_row(const ParseError& error, std::string_view line, std::uint64_t number) {
+  const std::string_view text = trim(line);
+  if (!is_table_header(read_array_header(text))) return false;
+  const bool streaming = streaming_;
+  // An invalid native header is an error here too, not a line to pass over.
+  streaming_ = false;
+  try_header(text, line, number, 0, -1);
+  streaming_ = streaming;
+  deferred_error_ = error;
+  layout_decided = false;
+  return true;
+}
+
+void TabularParser::switch_to_native() {
+  // Nothing of the table has been stored: its header (the document's first
+  // line) is read again by the native rules, and its columns made anew.
+  layout_decided = true;
+  format_ = TableFormat::Native;
+  const std::string line = header_text_;
+  const std::string_view text = trim(line);
+  if (!try_header(text, line, header_line, 0, -1)) {
+    throw std::logic_error("TabularParser::switch_to_native: the header does not read natively");
+  }
+  make_columns(true);
 }
 
 bool TabularParser::next_row() {
@@ -259,14 +258,10 @@ bool TabularParser::next_row() {
   std::uint64_t number = 0;
   std::string_view text;
   while (reader.next_line(line, number)) {
+    if (!layout_decided) settle_layout(line, number);
     if (layout == Layout::Native) {
       LineRole role = role_of(line, number, block_, text);
-      if (role == LineRole::Blank || role == LineRole::Comment) {
-        if (!layout_decided && row_count > 0 && (role == LineRole::Blank || text[0] == '/')) {
-          native_gap_ = true;
-        }
-        continue;
-      }
+      if (role == LineRole::Blank || role == LineRole::Comment) continue;
       // Nothing after the table is read: the rest belongs to other values.
       if (role == LineRole::End) return false;
       // The native writer's rows are split and classified in one pass; any
@@ -274,16 +269,10 @@ bool TabularParser::next_row() {
       // and its cells classified as they are stored.
       const bool written = delimiter == ',' && read_native_row(text, fields_, cells_);
       if (!written) split_row(text, delimiter, fields_, options.allow_comments);
-      const RowJudgement judged = layout_decided ? RowJudgement::Pinned : judge_row(line, text, written);
-      if (judged != RowJudgement::Standard) {
-        const bool stored = storing();
-        store_row(text, line, number, written || judged == RowJudgement::Native);
-        if (stored) return true;
-        continue;
-      }
-      if (row_count > 0) throw ReadAsStandard();
-      // The first row: the same line is read again as a TOON 4.0 row.
-      switch_to_standard();
+      const bool stored = storing();
+      store_row(text, line, number, written);
+      if (stored) return true;
+      continue;
     }
     LineRole role = standard_role(line, number, scope_, text);
     if (role == LineRole::End) return false;
@@ -414,6 +403,8 @@ void TabularParser::restore_batch_texts() {
 }
 
 void TabularParser::finish() {
+  // A first line that broke TOON 4.0, with no row to say it was native.
+  if (deferred_error_) throw ParseError(*deferred_error_);
   const bool standard = layout == Layout::Standard;
   // A native [0] declares nothing; TOON 4.0's [0] is a count like any other.
   // When n_max stopped the read, the rows left are unknown.

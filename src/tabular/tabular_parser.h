@@ -4,10 +4,12 @@
 // the rows of the table's block, handles ragged rows and checks the declared
 // count. Two layouts are read: the package's own ("native": `[N]{a,b}:` and
 // rows of `1, "x"`) and TOON 4.0's (`key[N|]{a|b{c}}:`, keyed tables, rows
-// typed by TOON 4.0's token rules); "auto" picks one per table. A whole read
-// keeps every row; the row streamer drives the same steps and takes the rows
-// away a batch at a time. The parser owns its columns until the boundary
-// turns them into an R data frame.
+// typed by TOON 4.0's token rules). "auto" reads the table natively when the
+// lines up to its first row show a form only the native writer produces
+// (NativeFormScanner), and as TOON 4.0 otherwise, deciding before any row is
+// stored. A whole read keeps every row; the row streamer drives the same
+// steps and takes the rows away a batch at a time. The parser owns its
+// columns until the boundary turns them into an R data frame.
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,7 @@
 #include "core/buffered_reader.h"
 #include "core/parse_error.h"
 #include "core/primitive.h"
+#include "parser/native_forms.h"
 #include "parser/standard_header.h"
 #include "tabular/col_builder.h"
 
@@ -164,8 +167,8 @@ class TabularParser {
   std::uint64_t extra_cols_added = 0;
   std::uint64_t header_line = 0;
   Layout layout = Layout::Native;
-  // False while an "auto" table read natively may still turn out to be
-  // TOON 4.0.
+  // False while an "auto" table at the document's root waits for its first
+  // row to say whether it is the native writer's.
   bool layout_decided = true;
 
  private:
@@ -197,19 +200,15 @@ class TabularParser {
     std::size_t cell;
   };
   static constexpr std::size_t kEntryKey = static_cast<std::size_t>(-1);
-  // Thrown by a whole read's row loop when a native read of an "auto" table
-  // meets a row only TOON 4.0 writes; the read starts over in that layout.
-  struct ReadAsStandard {};
 
   void reset(const std::string& name);
   void read_whole(const std::function<std::unique_ptr<BufferedReader>()>& reopen);
-  void read_once(const std::function<std::unique_ptr<BufferedReader>()>& reopen);
 
   // Finding the header (tabular_header.cpp).
   struct Search;
-  bool native_line(Search& s, std::string_view line, std::string_view text, std::uint64_t number);
-  bool candidate_line(Search& s, std::string_view line, std::string_view text, std::uint64_t number,
-                      std::int64_t indent);
+  // `accept`: a header found may be taken (not while "auto" is undecided).
+  bool native_line(Search& s, std::string_view line, std::string_view text, std::uint64_t number,
+                   bool accept);
   bool standard_line(Search& s, std::string_view line, std::uint64_t number);
   bool try_header(std::string_view text, std::string_view line, std::uint64_t number,
                   std::int64_t indent, std::int64_t parent);
@@ -227,13 +226,15 @@ class TabularParser {
   // The row is in fields_ (and classified in cells_ when `classified`).
   void store_row(std::string_view text, std::string_view line, std::uint64_t number, bool classified);
   void fit_row_width(std::size_t n, std::string_view line, std::uint64_t number, bool stored);
-  // An "auto" table's row read natively (split in fields_, and classified
-  // in cells_ when `written`, read as the native writer's): kept native for
-  // good, native so far (its cells classified in cells_), or only TOON 4.0
-  // writes it.
-  enum class RowJudgement { Pinned, Native, Standard };
-  RowJudgement judge_row(std::string_view line, std::string_view text, bool written);
-  void switch_to_standard();
+  // An undecided root table's line after its header: a first row only the
+  // native writer writes turns (or keeps) the table native; any other row
+  // keeps it TOON 4.0, or raises the TOON 4.0 error its header gave.
+  void settle_layout(std::string_view line, std::uint64_t number);
+  void switch_to_native();
+  // A first line that broke TOON 4.0 (`error`) but reads natively as a
+  // table: read natively until its first row settles it. False when the
+  // native rules cannot read it either.
+  bool defer_to_first_row(const ParseError& error, std::string_view line, std::uint64_t number);
 
   // TOON 4.0 rows (tabular_standard.cpp).
   LineRole standard_role(std::string_view line, std::uint64_t number, Scope& scope,
@@ -259,14 +260,14 @@ class TabularParser {
   bool streaming_ = false;
   // Rows keep their text until their batch (or read) is complete.
   bool keep_texts_ = false;
-  // An input that cannot be read again decides an "auto" table on its
-  // first row, as a stream does: there is no starting over.
-  bool one_pass_ = false;
   std::uint64_t batch_size_ = 0;
   bool ragged_error_ = false;
-  // The format of this read: the option's, or Standard once an "auto" table
-  // started over.
+  // The format of this read: the option's, or the layout "auto" settled on.
   TableFormat format_ = TableFormat::Native;
+  // Under "auto", the lines read so far, watched for native forms.
+  NativeFormScanner forms_{2};
+  // The TOON 4.0 error of a first line read natively until its first row.
+  std::optional<ParseError> deferred_error_;
   Block block_;
   Scope scope_;
   // The scope as it stood after the header, for reading the rows again.
@@ -285,9 +286,6 @@ class TabularParser {
   bool may_expand_ = true;
   bool stopped_early_ = false;
   std::uint64_t stored_total_ = 0;
-  // An "auto" table read natively: a blank or "//" line after a row pins the
-  // native reading if another row follows.
-  bool native_gap_ = false;
   std::vector<std::string_view> fields_;  // reused for every row
   std::vector<Primitive> cells_;          // reused for every row
   std::string key_scratch_;

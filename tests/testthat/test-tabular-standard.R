@@ -116,22 +116,44 @@ test_that("without strict the policies apply", {
   expect_identical(from_toon_df(c("[1]{a,b,a}:", "  1,2,3"), strict = FALSE), data.frame(a = 3L, b = 2L))
 })
 
-test_that("auto reads the native writer's tables natively and TOON 4.0 writing as TOON 4.0", {
-  native <- c("[3]{v}:", "  1", "  2", "  05")
-  # The native writer never writes 05: the table is TOON 4.0's, read again.
-  expect_identical(from_toon_df(native)$v, c("1", "2", "05"))
-  expect_identical(from_toon_df(native, format = "native")$v, c(1L, 2L, 5L))
-  # Rows indented otherwise than TOON 4.0 places them stay native.
-  expect_identical(from_toon_df(c("[2]{a,b}:", " 1,05", " 2,x")), data.frame(a = 1:2, b = c("05", "x")))
-  expect_identical(from_toon_df(c("[2]{a,b}:", " 1,05", " 2,06"))$b, c(5L, 6L))
-  # A stream decides on its first row.
-  f <- toon_file(native)
-  got <- list()
-  toon_stream_rows(f, function(df) got[[length(got) + 1L]] <<- df$v, batch_size = 2L)
-  expect_identical(got, list(c(1L, 2L), 5L))
-  got <- list()
-  toon_stream_rows(toon_file("[2]{v}:", "  05", "  1"), function(df) got[[length(got) + 1L]] <<- df$v)
-  expect_identical(got, list(c("05", "1")))
+test_that("auto reads a table natively when the lines up to its first row show a native form", {
+  cases <- list(
+    list(name = "the native writer's rows", text = c("[2]{a,b}:", "  1, \"x\"", "  2, 0.10000000000000001"),
+         layout = "native"),
+    list(name = "TOON 4.0 rows", text = c("[2]{a,b}:", "  1,x", "  2,0.1"), layout = "standard"),
+    list(name = "spaces after commas, bare words", text = c("[2]{a,b}:", "  1, x", "  2, y"), layout = "standard"),
+    list(name = "one column", text = c("[3]{v}:", "  1", "  2", "  05"), layout = "standard"),
+    list(name = "padded count", text = c("[000000000002]{a}:", "  1", "  2"), layout = "native"),
+    list(name = "rows two levels deep", text = c("[2]{a,b}:", "    1, \"x\"", "    2, \"y\""), layout = "native"),
+    list(name = "header after a key's trailing space", text = c("t: ", "[2]{a,b}:", "    1, \"x\"", "    2, \"y\""),
+         key = "t", layout = "native"),
+    list(name = "keyed header", text = c("t[2]{a,b}:", "  1,x", "  2,y"), key = "t", layout = "standard"),
+    list(name = "names TOON 4.0 refuses, native row", text = c("[1]{a,a}:", "  1, 2"), layout = "native"),
+    list(name = "pipe in a bare name, deep rows", text = c("[1]{p|q}:", "    1"), layout = "native")
+  )
+  for (case in cases) {
+    read <- function(format) from_toon_df(case$text, key = case$key, format = format)
+    expect_identical(read("auto"), read(case$layout), label = case$name)
+    f <- toon_file(case$text)
+    got <- list()
+    toon_stream_rows(f, function(df) got[[length(got) + 1L]] <<- df, key = case$key, batch_size = 1L)
+    want <- list()
+    toon_stream_rows(f, function(df) want[[length(want) + 1L]] <<- df, key = case$key, batch_size = 1L,
+                     format = case$layout)
+    expect_identical(got, want, label = paste(case$name, "(stream)"))
+  }
+  # Without a native form, TOON 4.0's errors stand.
+  errors <- list(
+    list(text = c("[2]{a,b}:", " 1,05", " 2,x"), error = "Indentation is not a multiple of 2 spaces"),
+    list(text = c("data:", "[2]{a,b}:", "  1, \"x\""), error = "Tabular header without a key is only valid at the root"),
+    list(text = c("[1]{a,a}:", "  1"), error = "Duplicate field: a"),
+    list(text = c("[3]{id,name}:", "  1,Ada"), error = "Declared [3] but observed 1 rows")
+  )
+  for (case in errors) {
+    expect_match(error_text(from_toon_df(case$text)), case$error, fixed = TRUE, label = case$error)
+    expect_match(error_text(toon_stream_rows(toon_file(case$text), function(df) NULL)), case$error, fixed = TRUE,
+                 label = case$error)
+  }
 })
 
 test_that("write_toon_df output reads back the same under every format", {
@@ -143,14 +165,16 @@ test_that("write_toon_df output reads back the same under every format", {
     stringsAsFactors = FALSE
   )
   f <- withr_tempfile()
-  write_toon_df(df, f)
-  for (format in c("auto", "native", "standard")) {
-    expect_identical(read_toon_df(f, format = format), df, label = format)
+  for (layout in c("native", "standard")) {
+    write_toon_df(df, f, format = layout)
+    for (format in c("auto", "native", "standard")) {
+      expect_identical(read_toon_df(f, format = format), df, label = paste(layout, format))
+    }
   }
   # A to_toon frame under a key is native; one written as TOON 4.0 is
   # TOON 4.0's, and both read back.
   x <- list(meta = list(n = 4L), rows = df)
-  expect_identical(from_toon_df(text_of(to_toon(x)), key = "rows"), df)
+  expect_identical(from_toon_df(text_of(to_toon(x, format = "native")), key = "rows"), df)
   standard <- text_of(to_toon(x, format = "standard"))
   expect_identical(from_toon_df(standard, key = "rows"), df)
   expect_identical(from_toon_df(standard, key = "rows", format = "standard"), df)
@@ -160,31 +184,26 @@ test_that("write_toon_df output reads back the same under every format", {
   }
 })
 
-test_that("fixtures written by the native writer read alike under auto and native", {
-  # The fixtures that hold a table; the native writer's own ones must read
-  # exactly as "native" reads them.
-  native_writer <- c("escaped-quote-before-hash.toon", "huge-declared-count.toon", "unicode-escape-in-cell.toon")
+test_that("fixtures read under auto as the layout their forms say", {
+  # The fixtures that hold a table, and how "auto" reads each: the native
+  # writer's own ones natively, the rest by TOON 4.0's rules.
   read_as <- function(name, format) {
     tryCatch(suppressWarnings(read_toon_df(fixture(name), format = format,
                                            key = if (name == "array-of-objects.toon") "users")),
              error = conditionMessage)
   }
-  for (name in list.files(test_path("fixtures"))) {
+  native_writer <- c("escaped-quote-before-hash.toon", "unicode-escape-in-cell.toon")
+  for (name in list.files(test_path("fixtures"), pattern = "[.]toon$")) {
     auto <- read_as(name, "auto")
-    native <- read_as(name, "native")
     if (name %in% native_writer) {
-      expect_true(is.data.frame(native), label = name)
-      expect_identical(auto, native, label = name)
-    } else if (name == "array-of-objects.toon") {
-      # Written by hand, but its header sits below "users:", where only the
-      # native layout has tables.
-      expect_identical(auto, native, label = name)
-    } else if (name == "count-mismatch.toon") {
-      # Unquoted strings are TOON 4.0 writing, whose count check is strict.
-      expect_match(auto, "Declared [3] but observed 1 rows", fixed = TRUE)
-      expect_true(is.data.frame(native))
+      expect_true(is.data.frame(auto), label = name)
+      expect_identical(auto, read_as(name, "native"), label = name)
     } else {
-      expect_identical(auto, native, label = name)
+      expect_identical(auto, read_as(name, "standard"), label = name)
     }
   }
+  # A hand-made count no writer writes is TOON 4.0's error.
+  expect_match(read_as("huge-declared-count.toon", "auto"), "Declared [99999999999999] but observed 1 rows",
+               fixed = TRUE)
+  expect_match(read_as("count-mismatch.toon", "auto"), "Declared [3] but observed 1 rows", fixed = TRUE)
 })

@@ -1,7 +1,9 @@
 #pragma once
-// The rows the package's own writer produces, and the rows TOON 4.0 reads
-// cleanly: how an "auto" read decides whether a plain `[N]{a,b}:` table is
-// the native writer's or TOON 4.0's. Pure functions over views.
+// The table rows the package's native writer produces: the tabular reader
+// takes them in one pass with read_native_row, and "auto" recognises a
+// native table by its first row; is_native_row says the same thing the long
+// way (split, then classify), as the reference the one pass is held to. Pure
+// functions over views.
 
 #include <cstddef>
 #include <string>
@@ -32,12 +34,5 @@ bool is_native_row(std::string_view text, const std::vector<std::string_view>& f
 // `fields` and `cells` left in no useful state: such a row is read the long
 // way, which decides what it is.
 bool read_native_row(std::string_view text, std::vector<std::string_view>& fields, std::vector<Primitive>& cells);
-
-// Whether a row's trimmed text reads as a row of a comma table of `width`
-// cells under TOON 4.0, without any of its errors: no colon before the first
-// comma (which would end the rows), exactly `width` cells, every quoted cell
-// closed at its end with valid escapes. `cells` and `scratch` are reused.
-bool is_clean_standard_row(std::string_view text, std::size_t width, std::vector<std::string_view>& cells,
-                           std::string& scratch);
 
 }  // namespace wrenfold

@@ -1,4 +1,4 @@
-#include "tabular/row_forms.h"
+#include "core/native_rows.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "core/text.h"
-#include "parser/standard_token.h"
 
 namespace wrenfold {
 
@@ -246,6 +245,19 @@ bool read_bare_cell(const char*& p, const char* end, Primitive& cell) {
   return true;
 }
 
+// The end of a quoted cell: just past its closing quote, a backslash hiding
+// the byte after it; npos when it is never closed.
+std::size_t quoted_cell_end(std::string_view token) {
+  for (std::size_t i = 1; i < token.size(); ++i) {
+    if (token[i] == '\\') {
+      ++i;
+    } else if (token[i] == '"') {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 bool is_native_cell(std::string_view token, const Primitive& cell) {
@@ -255,7 +267,7 @@ bool is_native_cell(std::string_view token, const Primitive& cell) {
       return true;
     case Primitive::Quoted:
       // A quote inside the cell would have been escaped by the writer.
-      return quoted_end(token) == token.size();
+      return quoted_cell_end(token) == token.size();
     case Primitive::Integer:
       return canonical_whole(token);
     case Primitive::Double: {
@@ -328,21 +340,6 @@ bool read_native_row(std::string_view text, std::vector<std::string_view>& field
     if (end - p < 3 || p[0] != ',' || p[1] != ' ') return false;
     p += 2;
   }
-}
-
-bool is_clean_standard_row(std::string_view text, std::size_t width, std::vector<std::string_view>& cells,
-                           std::string& scratch) {
-  const std::size_t hit = find_unquoted(text, ':', ',');
-  if (hit != std::string_view::npos && text[hit] == ':') return false;
-  split_cells(text, ',', cells);
-  if (cells.size() != width) return false;
-  for (std::string_view cell : cells) {
-    if (cell.empty() || cell[0] != '"') continue;
-    scratch.clear();
-    QuoteProblem problem;
-    if (!decode_quoted(cell, scratch, true, problem)) return false;
-  }
-  return true;
 }
 
 }  // namespace wrenfold
