@@ -1,14 +1,10 @@
 #' Convert an R value to TOON text
 #'
-#' Writes the package's own layout (`format = "native"`, the default) or the
-#' public format TOON 4.0 (`format = "standard"`).
+#' Writes the public format TOON 4.0 (`format = "standard"`, the default) or
+#' the package's own layout (`format = "native"`); `options(wrenfold.format =
+#' "native")` makes the native layout every writer's default.
 #'
 #' @details
-#' With `format = "native"`, the package's own layout: scalars
-#' become bare values, atomic vectors `[n]:` lists of items, named lists
-#' objects, unnamed lists list arrays, data frames tabular arrays, and dates,
-#' date-times and factors quoted text.
-#'
 #' With `format = "standard"`, the public format TOON 4.0: the value is first
 #' mapped to the JSON data model as below (following the conventions of
 #' `jsonlite::toJSON(x, auto_unbox = TRUE, dataframe = "rows", na = "null")`),
@@ -52,18 +48,23 @@
 #' row names dropped: a list column gives each row its element, a data-frame
 #' column a nested object, a matrix column an array.
 #'
+#' With `format = "native"`, the package's own layout: scalars
+#' become bare values, atomic vectors `[n]:` lists of items, named lists
+#' objects, unnamed lists list arrays, data frames tabular arrays, and dates,
+#' date-times and factors quoted text.
+#'
 #' Values nested more than 1000 levels deep are refused.
 #'
 #' @param x An R value.
-#' @param pretty Write line breaks and indentation (`TRUE`) or the compact
-#'   form with neither (`FALSE`).
-#' @param indent Spaces per indentation step.
-#' @param strict Refuse `NaN`, `NA_real_` and infinite doubles (`TRUE`), or
-#'   write them as `null` (`FALSE`).
-#' @param format `"native"` for the package's own layout, or `"standard"`
-#'   for TOON 4.0. The default comes from `getOption("wrenfold.format")`, and
-#'   is `"native"` when the option is unset. With `"standard"`, `pretty` and
-#'   `strict` do not apply (TOON 4.0 text always has its line breaks, and
+#' @param pretty Native layout only: write line breaks and indentation
+#'   (`TRUE`) or the compact form with neither (`FALSE`).
+#' @param indent Spaces per indentation step (at least 1 for TOON 4.0).
+#' @param strict Native layout only: refuse `NaN`, `NA_real_` and infinite
+#'   doubles (`TRUE`), or write them as `null` (`FALSE`).
+#' @param format `"standard"` for TOON 4.0, or `"native"` for the package's
+#'   own layout. The default comes from `getOption("wrenfold.format")`, and
+#'   is `"standard"` when the option is unset. With `"standard"`, `pretty`
+#'   and `strict` do not apply (TOON 4.0 text always has its line breaks, and
 #'   missing and non-finite numbers are always `null`), and `indent` must be
 #'   at least 1.
 #' @param delimiter The delimiter of TOON 4.0 arrays and rows: `","`, `"\\t"`
@@ -74,13 +75,14 @@
 #'   [toon-formats] for the two layouts and what round-trips.
 #' @examples
 #' to_toon(list(id = 7L, tags = c("a", "b"), score = 1.5))
-#' to_toon(c(1, 2.5), pretty = FALSE)
-#' to_toon(data.frame(id = 1:2, name = c("Alice", "Bob")), format = "standard")
-#' to_toon(list(tags = c("a", "b", "c"), one = I("x")), format = "standard")
-#' to_toon(list(tags = c("a", "b", "c")), format = "standard", delimiter = "|")
+#' to_toon(data.frame(id = 1:2, name = c("Alice", "Bob")))
+#' to_toon(list(tags = c("a", "b", "c"), one = I("x")))
+#' to_toon(list(tags = c("a", "b", "c")), delimiter = "|")
+#' to_toon(list(id = 7L, tags = c("a", "b")), format = "native")
+#' to_toon(c(1, 2.5), format = "native", pretty = FALSE)
 #' @export
 to_toon <- function(x, pretty = TRUE, indent = 2L, strict = TRUE,
-                    format = getOption("wrenfold.format", "native"), delimiter = ",") {
+                    format = getOption("wrenfold.format", "standard"), delimiter = ",") {
   o <- writer_options(pretty, indent, strict, format, delimiter, missing(format))
   if (o$format == "standard") return(.Call(C_to_toon_standard, x, o$indent, o$delimiter))
   .Call(C_to_toon, x, o$pretty, o$indent, o$strict)
@@ -163,8 +165,8 @@ as.character.toon <- function(x, ...) {
 #' Write an R value to a TOON file
 #'
 #' Writes exactly the bytes of [to_toon()]: UTF-8, line feeds only, no
-#' re-encoding and no newline translation. With `format = "standard"` the
-#' file holds TOON 4.0 text, without a final newline.
+#' re-encoding and no newline translation. With `format = "standard"` (the
+#' default) the file holds TOON 4.0 text, without a final newline.
 #'
 #' @inheritParams to_toon
 #' @param file Where to write: a path (`"~"` expanded), compressed when its
@@ -185,7 +187,7 @@ as.character.toon <- function(x, ...) {
 #' unlink(f)
 #' @export
 write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE,
-                       format = getOption("wrenfold.format", "native"), delimiter = ",") {
+                       format = getOption("wrenfold.format", "standard"), delimiter = ",") {
   target <- check_output(file, "file")
   options <- writer_options(pretty, indent, strict, format, delimiter, missing(format))
   output <- prepare_io(target, urls = FALSE)
@@ -196,7 +198,8 @@ write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE,
 
 #' Write a data frame to a TOON file as a tabular array
 #'
-#' The file holds one tabular array: a header and one line per row.
+#' The file holds one tabular array: a header and one line per row, in TOON
+#' 4.0 (`format = "standard"`, the default) or the package's own layout.
 #'
 #' With `format = "native"` the header is `[n]{names}:` (`[2]{id,name}:`)
 #' and the cells of a row are separated by `", "`: numbers with 17
@@ -228,7 +231,7 @@ write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE,
 #' unlink(f)
 #' @export
 write_toon_df <- function(df, file, pretty = TRUE, indent = 2L, strict = TRUE,
-                          format = getOption("wrenfold.format", "native"), delimiter = ",") {
+                          format = getOption("wrenfold.format", "standard"), delimiter = ",") {
   if (!is.data.frame(df)) {
     abort_argument(sprintf("`df` must be a data frame, not %s", describe(df)))
   }

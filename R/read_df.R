@@ -2,10 +2,11 @@
 #'
 #' `read_toon_df()` reads a file and `from_toon_df()` text; both read one
 #' table straight into a data frame, without building nested R values. Two
-#' layouts of tables are read: the package's own (`format = "native"`, as
-#' [write_toon_df()] writes it: a header `[N]{a,b}:` and rows such as
-#' `1, "x", 0.5`) and TOON 4.0's (`format = "standard"`); `format = "auto"`,
-#' the default, decides per table (see below).
+#' layouts of tables are read: TOON 4.0's (`format = "standard"`, as
+#' [write_toon_df()] writes by default: `[2]{id,name}:` and rows such as
+#' `1,Ada`) and the package's own (`format = "native"`: a header
+#' `[N]{a,b}:` and rows such as `1, "x", 0.5`); `format = "auto"`, the
+#' default, decides per table (see below).
 #'
 #' Column types are inferred from the cells: `null` is `NA`, `true`/`false`
 #' logical, whole numbers in R's integer range integer, other numbers
@@ -55,26 +56,19 @@
 #' first name's place) and repeated entry keys stay separate rows.
 #'
 #' @section The "auto" rule:
-#' Each table is judged by its header, then its rows. A header only TOON
-#' 4.0 writes (a key before the bracket, `users[2]{...}:`; a tab or pipe
-#' delimiter; a keyed marker `[N:]`; nested fields) is read as TOON 4.0. A
-#' header TOON 4.0 cannot read as a table there is read natively: one
-#' without a count, with leading zeros in it (`[000000000042]`, as the
-#' stream writer pads it), or a keyless `[N]{...}:` anywhere but the
-#' document's first line (after `key:`, as the native writer nests tables).
-#' A plain `[N]{...}:` as the first line is read natively while its rows are
-#' exactly what the native writer writes: cells joined by `", "`, each
-#' `null`, `true`, `false`, a whole number, a double spelled as `"\%.17g"`
-#' spells it (`0.10000000000000001`, `inf`), or a quoted string. The first
-#' row that is not decides: if TOON 4.0 reads it cleanly (no colon before
-#' its first comma, as many cells as fields, every quoted cell well formed)
-#' and it stands one `indent` below the header, the whole table is read
-#' again as TOON 4.0, from its header; otherwise (a row at another
-#' indentation, a ragged row, a blank or `//` line between rows, a quoted
-#' cell followed by a comment) the table stays native. So the native
-#' writer's own tables always read as `format = "native"` reads them. With
-#' `n_max`, only the rows read are judged. [toon_stream_rows()] judges on
-#' the first row alone.
+#' A table is read natively when the lines up to its first row show a form
+#' only the package's native writer produces (the list is in
+#' [toon-formats]): for a table under a key, `key: ` with its trailing space
+#' followed by the header at the key's column or at column 0; for a table on
+#' the first line, the stream writer's twelve-digit count
+#' (`[000000000042]`), rows two or more indentation steps below the header,
+#' or a first row written as the native writer writes rows (two or more
+#' cells joined by `", "`, each `null`, `true`, `false`, a whole number, a
+#' double spelled as `"\%.17g"` spells it or a quoted string). Every other
+#' table is read by TOON 4.0's rules, and its TOON 4.0 errors are raised
+#' (with `strict = FALSE`, its lenient readings apply): nothing is read
+#' natively because it broke TOON 4.0. The decision is made before the first
+#' row is stored, so connections and [toon_stream_rows()] decide alike.
 #'
 #' @section Column types:
 #' `col_types` is `NULL` (infer every column), a named character vector of
@@ -143,8 +137,7 @@
 #' from_toon_df("users[2:|]{age|city}:\n  ada: 36|London\n  bob: 41|Paris")
 #' from_toon_df("[2]{id,geo{lat,lon}}:\n  1,48.9,2.35\n  2,51.5,-0.13")
 #' f <- tempfile(fileext = ".toon")
-#' writeLines(c("users:", "  [3]{id,day}:", "    1, \"2024-01-02\"", "    2, null",
-#'              "    3, \"2024-03-04\""), f)
+#' writeLines(c("users[3]{id,day}:", "  1,2024-01-02", "  2,null", "  3,2024-03-04"), f)
 #' read_toon_df(f, key = "users", col_types = c(day = "Date"), n_max = 2)
 #' unlink(f)
 #' @export

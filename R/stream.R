@@ -75,16 +75,16 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 #' position); a missing or extra column is an error, raised before any of
 #' the batch is written.
 #'
+#' With `format = "standard"` (the default) the file is TOON 4.0, byte for
+#' byte what [write_toon_df()] writes for all the rows at once: `[42]{a,b}:`
+#' with the exact count, which is known only at the end.
+#'
 #' With `format = "native"` the header is `[000000000042]{a,b}:` (the
 #' count in 12 digits) and each row is indented, its cells separated by
 #' `", "`: factors as their levels, doubles with 17 significant digits
 #' (`inf` for infinities, `null` for `NA` and `NaN`), dates and date-times
 #' as their numbers. A plain file is written as the batches come and its
 #' count patched at `close()`.
-#'
-#' With `format = "standard"` the file is TOON 4.0, byte for byte what
-#' [write_toon_df()] writes for all the rows at once: `[42]{a,b}:` with the
-#' exact count, which is known only at the end.
 #'
 #' A compressed file (named `.gz`, `.bz2`, `.xz` or `.zst`), a TOON 4.0 file
 #' or a connection cannot be patched: the rows wait in a temporary file
@@ -109,6 +109,9 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 #'   taken, redrawn after each batch and cleared by `close()`. By default in
 #'   interactive sessions only; `options(wrenfold.show_progress = FALSE)`
 #'   turns it off everywhere.
+#' @param format `"standard"` for TOON 4.0, or `"native"` for the package's
+#'   own layout. The default comes from `getOption("wrenfold.format")`, and
+#'   is `"standard"` when the option is unset.
 #' @inheritParams to_toon
 #' @param w A writer made by `toon_stream_writer()`.
 #' @param df A data frame (or list of columns) whose rows to append.
@@ -132,7 +135,7 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 #' @export
 toon_stream_writer <- function(file, fields, indent = 2L,
                                progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
-                               format = getOption("wrenfold.format", "native"), delimiter = ",") {
+                               format = getOption("wrenfold.format", "standard"), delimiter = ",") {
   target <- check_output(file)
   if (!is.character(fields) || anyNA(fields)) {
     abort_argument(sprintf("`fields` must be a character vector without NA, not %s", describe(fields)))

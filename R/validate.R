@@ -21,7 +21,7 @@
 #'   unknown), `snippet` and `file` (`NA` when empty).
 #' @examples
 #' validate_toon("a: 1\n")
-#' validate_toon("a: 1\na: 2\n", allow_duplicate_keys = FALSE)
+#' validate_toon("tags[3]: a,b\n")
 #' @seealso [toon-formats] for the two layouts and how `"auto"` decides.
 #' @export
 validate_toon <- function(x, is_file = FALSE, strict = TRUE, allow_comments = TRUE,

@@ -5,12 +5,13 @@
 #' values to TOON and back, validates and reformats documents, and reads large
 #' tabular files into data frames, in batches when they do not fit in memory.
 #'
-#' It reads and writes two layouts: its own, and the public format TOON 4.0;
-#' readers tell them apart by themselves. See [toon-formats].
+#' It reads and writes two layouts: the public format TOON 4.0, which its
+#' writers write by default, and its own; readers tell them apart by
+#' themselves. See [toon-formats].
 #'
 #' Options:
-#' * `wrenfold.format`: the layout the writers write, `"native"` (the
-#'   default) or `"standard"`.
+#' * `wrenfold.format`: the layout the writers write, `"standard"` (TOON
+#'   4.0, the default) or `"native"`.
 #' * `wrenfold.show_progress`: `FALSE` turns off the progress line of the
 #'   streaming reader and writer in interactive sessions.
 #'

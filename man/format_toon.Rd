@@ -6,7 +6,7 @@
 \usage{
 format_toon(
   x,
-  to = c("native", "standard"),
+  to = getOption("wrenfold.format", "standard"),
   indent = 2L,
   sort_keys = FALSE,
   allow_comments = TRUE,
@@ -20,7 +20,9 @@ format_toon(
 file (path, URL or connection, as \code{file} of \code{\link[=read_toon]{read_toon()}}) when \code{is_file}
 is \code{TRUE}.}
 
-\item{to}{The layout to write: \code{"native"} or \code{"standard"} (TOON 4.0).}
+\item{to}{The layout to write: \code{"standard"} (TOON 4.0) or \code{"native"}; the
+default comes from \code{getOption("wrenfold.format")}, \code{"standard"} when
+unset.}
 
 \item{indent}{Spaces per indentation step of the output.}
 
@@ -42,16 +44,17 @@ A length-one character vector of class \code{"toon"}.
 }
 \description{
 Reads a document (text, or a file with \code{is_file = TRUE}) and writes it
-again in canonical form, in the package's own layout (\code{to = "native"}:
-every array as a \verb{[n]:} list of items, objects as key lines) or in TOON
-4.0 (\code{to = "standard"}), with the given indentation and, optionally, the
-keys of every object sorted. The input is read with \code{format} (by default
-\code{"auto"}, so a file converts in one call either way).
+again in canonical form, in TOON 4.0 (\code{to = "standard"}, the default) or
+in the package's own layout (\code{to = "native"}: every array as a \verb{[n]:}
+list of items, objects as key lines), with the given indentation and,
+optionally, the keys of every object sorted. The input is read with
+\code{format} (by default \code{"auto"}, so a file converts in one call either
+way).
 }
 \examples{
-format_toon("b: 1\na:\n      x: true\n", indent = 4L, sort_keys = TRUE)
+format_toon("b: 1\na:\n  x: true\n", indent = 4L, sort_keys = TRUE)
 format_toon("users[2]{id,name}:\n  1,Ada\n  2,Bob\n", to = "native")
-format_toon(to_toon(list(id = 1:3, name = "x")), to = "standard")
+format_toon(to_toon(list(id = 1:3, name = "x"), format = "native"))
 }
 \seealso{
 \link{toon-formats} for the two layouts and how \code{"auto"} decides.

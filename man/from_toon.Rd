@@ -30,8 +30,16 @@ read_toon(
 line feeds, as \code{\link[=readLines]{readLines()}} gives them), or a raw vector (its exact
 bytes).}
 
-\item{strict}{Refuse bare words, malformed quoted strings, \code{NaN},
-infinities and tabs in indentation (\code{TRUE}), or read them leniently.}
+\item{strict}{TOON 4.0: every error of the format is an error (count and
+width mismatches, malformed headers, invalid escapes and unterminated
+strings, bad indentation, blank lines inside arrays, repeated keys,
+invalid UTF-8), with its line and column (\code{TRUE}); or the format's
+lenient readings apply, each with a warning (\code{FALSE}). Native rules:
+tabs in the indentation and lines that fit nowhere are errors, and
+\code{NaN}, \code{Inf} and \code{-Inf} are text (\code{TRUE}); or those lines are read with
+a warning and those words as numbers (\code{FALSE}). Under the native rules
+bare words are text, and a malformed quoted string is kept as text with
+its quotes, whatever \code{strict} says.}
 
 \item{simplify}{Turn arrays of one primitive kind into atomic vectors
 (\code{TRUE}), or keep every array a list (\code{FALSE}).}
@@ -59,32 +67,39 @@ stands and left open.}
 The R value of the document.
 }
 \description{
-\code{from_toon()} parses TOON text and \code{read_toon()} a TOON file. Objects
-become named lists, arrays become atomic vectors when all their items are
-of one primitive kind (with \code{null} as \code{NA}) and lists otherwise, \code{null}
-becomes \code{NULL}. A document with no value (empty, or only blank and comment
-lines) gives \code{NULL}.
+\code{from_toon()} parses TOON text and \code{read_toon()} a TOON file.
 }
 \details{
-Repeated keys and array lengths that differ from the declared count are
-reported as warnings. A line that fits nowhere in the document is an
-error naming it (a warning with \code{strict = FALSE}): no line is dropped
-without a word.
+Two layouts are read (see \link{toon-formats}): the public format TOON 4.0
+(\code{format = "standard"}) and the package's own layout
+(\code{format = "native"}). The default, \code{"auto"}, reads a document that shows
+a form only the package's native writer produces by the native rules, and
+every other document by TOON 4.0's: a document that breaks TOON 4.0 gets
+TOON 4.0's error, with its line and column (a warning and the format's
+lenient reading with \code{strict = FALSE}), never a native reading instead.
 
-Two layouts are read (see \link{toon-formats}): the package's own layout
-(\code{format = "native"}) and the public format TOON 4.0
-(\code{format = "standard"}). The default, \code{"auto"}, reads everything the
-package's writer produces exactly as \code{"native"} does, and every other
-valid TOON 4.0 document exactly as \code{"standard"} does; other text is read
-by the native rules. TOON 4.0 documents become R values as JSON does in
-R: objects are named lists, arrays of one primitive kind atomic vectors,
-arrays of objects data frames.
+TOON 4.0 documents become R values as JSON does in R: objects are named
+lists (an empty document, or \verb{key:} with nothing below, an empty named
+list), arrays of one primitive kind atomic vectors (\code{null} as \code{NA}),
+arrays of objects data frames, \code{null} is \code{NULL}.
+
+Under the native rules objects become named lists, arrays atomic vectors
+when all their items are of one primitive kind (with \code{null} as \code{NA}) and
+lists otherwise, \code{null} becomes \code{NULL}, and a document with no value
+(empty, or only blank and comment lines) gives \code{NULL}. Repeated keys and
+array lengths that differ from the declared count are reported as
+warnings. A line that fits nowhere in the document is an error naming it
+(a warning with \code{strict = FALSE}): no line is dropped without a word.
 }
 \examples{
-from_toon("a: 1\nb:\n  - x\n  - y\n")
+from_toon("a: 1\nb[2]: x,y\n")
 from_toon(c("[2]{id,name}:", "  1,Ada", "  2,\"Grace, H\""))
 from_toon("users[2]{id,name}:\n  1,Alice\n  2,Bob\n")
-from_toon("tags[3]: a,b,c\n")
+from_toon("user:\n  id: 7\n  tags[2]: admin,ops\n")
+# The package's own layout, as earlier releases wrote by default:
+from_toon(to_toon(list(a = 1, b = c("x", "y")), format = "native"))
+# A TOON 4.0 error says where:
+try(from_toon("tags[3]: a,b\n"))
 path <- tempfile(fileext = ".toon")
 writeLines(c("name: x", "tags[2]: a,b"), path)
 read_toon(path)

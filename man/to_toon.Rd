@@ -9,25 +9,25 @@ to_toon(
   pretty = TRUE,
   indent = 2L,
   strict = TRUE,
-  format = getOption("wrenfold.format", "native"),
+  format = getOption("wrenfold.format", "standard"),
   delimiter = ","
 )
 }
 \arguments{
 \item{x}{An R value.}
 
-\item{pretty}{Write line breaks and indentation (\code{TRUE}) or the compact
-form with neither (\code{FALSE}).}
+\item{pretty}{Native layout only: write line breaks and indentation
+(\code{TRUE}) or the compact form with neither (\code{FALSE}).}
 
-\item{indent}{Spaces per indentation step.}
+\item{indent}{Spaces per indentation step (at least 1 for TOON 4.0).}
 
-\item{strict}{Refuse \code{NaN}, \code{NA_real_} and infinite doubles (\code{TRUE}), or
-write them as \code{null} (\code{FALSE}).}
+\item{strict}{Native layout only: refuse \code{NaN}, \code{NA_real_} and infinite
+doubles (\code{TRUE}), or write them as \code{null} (\code{FALSE}).}
 
-\item{format}{\code{"native"} for the package's own layout, or \code{"standard"}
-for TOON 4.0. The default comes from \code{getOption("wrenfold.format")}, and
-is \code{"native"} when the option is unset. With \code{"standard"}, \code{pretty} and
-\code{strict} do not apply (TOON 4.0 text always has its line breaks, and
+\item{format}{\code{"standard"} for TOON 4.0, or \code{"native"} for the package's
+own layout. The default comes from \code{getOption("wrenfold.format")}, and
+is \code{"standard"} when the option is unset. With \code{"standard"}, \code{pretty}
+and \code{strict} do not apply (TOON 4.0 text always has its line breaks, and
 missing and non-finite numbers are always \code{null}), and \code{indent} must be
 at least 1.}
 
@@ -39,15 +39,10 @@ quoted. Used by \code{format = "standard"} only.}
 A length-one character vector of class \code{"toon"}.
 }
 \description{
-Writes the package's own layout (\code{format = "native"}, the default) or the
-public format TOON 4.0 (\code{format = "standard"}).
+Writes the public format TOON 4.0 (\code{format = "standard"}, the default) or
+the package's own layout (\code{format = "native"}); \code{options(wrenfold.format = "native")} makes the native layout every writer's default.
 }
 \details{
-With \code{format = "native"}, the package's own layout: scalars
-become bare values, atomic vectors \verb{[n]:} lists of items, named lists
-objects, unnamed lists list arrays, data frames tabular arrays, and dates,
-date-times and factors quoted text.
-
 With \code{format = "standard"}, the public format TOON 4.0: the value is first
 mapped to the JSON data model as below (following the conventions of
 \code{jsonlite::toJSON(x, auto_unbox = TRUE, dataframe = "rows", na = "null")}),
@@ -91,14 +86,20 @@ A data frame gives one object per row, its columns in order and its
 row names dropped: a list column gives each row its element, a data-frame
 column a nested object, a matrix column an array.
 
+With \code{format = "native"}, the package's own layout: scalars
+become bare values, atomic vectors \verb{[n]:} lists of items, named lists
+objects, unnamed lists list arrays, data frames tabular arrays, and dates,
+date-times and factors quoted text.
+
 Values nested more than 1000 levels deep are refused.
 }
 \examples{
 to_toon(list(id = 7L, tags = c("a", "b"), score = 1.5))
-to_toon(c(1, 2.5), pretty = FALSE)
-to_toon(data.frame(id = 1:2, name = c("Alice", "Bob")), format = "standard")
-to_toon(list(tags = c("a", "b", "c"), one = I("x")), format = "standard")
-to_toon(list(tags = c("a", "b", "c")), format = "standard", delimiter = "|")
+to_toon(data.frame(id = 1:2, name = c("Alice", "Bob")))
+to_toon(list(tags = c("a", "b", "c"), one = I("x")))
+to_toon(list(tags = c("a", "b", "c")), delimiter = "|")
+to_toon(list(id = 7L, tags = c("a", "b")), format = "native")
+to_toon(c(1, 2.5), format = "native", pretty = FALSE)
 }
 \seealso{
 \code{\link[=from_toon]{from_toon()}} to read it back, \code{\link[=write_toon]{write_toon()}} to write a file,

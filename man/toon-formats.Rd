@@ -6,47 +6,109 @@
 \description{
 wrenfold knows two layouts of TOON text.
 \itemize{
-\item \strong{native}: the package's own layout, the default of every writer. Strings
-are always quoted, doubles carry 17 significant digits (\code{5.1} is
+\item \strong{standard}: the public format TOON 4.0, the default of every writer:
+strings quoted only where they must be, the shortest numbers that read
+back exactly, inline arrays (\verb{tags[3]: a,b,c}), tables under their key
+(\verb{users[2]\{id,name\}:}), keyed tables, nested field groups, \verb{,} \verb{\\t} or
+\code{|} as delimiters.
+\item \strong{native}: the package's own layout, what its first releases wrote.
+Strings are always quoted, doubles carry 17 significant digits (\code{5.1} is
 \code{5.0999999999999996}) so that they read back exactly, vectors are \verb{[n]:}
 lists of \verb{- } items, data frames \verb{[n]\{names\}:} tables whose cells are
 separated by \code{", "}.
-\item \strong{standard}: the public format TOON 4.0: strings quoted only where they
-must be, the shortest numbers that read back exactly, inline arrays
-(\verb{tags[3]: a,b,c}), tables under their key (\verb{users[2]\{id,name\}:}), keyed
-tables, nested field groups, \verb{,} \verb{\\t} or \code{|} as delimiters. Write it with
-\code{format = "standard"} or \code{options(wrenfold.format = "standard")}.
 }
 
-Every reader takes \code{format = c("auto", "native", "standard")}. \code{"auto"}
-reads every document the native writer can produce exactly as \code{"native"}
-does, and every other valid TOON 4.0 document exactly as \code{"standard"}
-does: a document counts as TOON 4.0 when it is valid TOON 4.0 in strict
-mode and shows something the native writer never writes (an unquoted
-string, an inline array, \verb{[]}, a keyed header such as \verb{users[2]\{...\}:}, a
-delimiter mark, a keyed table, nested fields, a comment line, a number
-spelled as the native writer never spells one). Anything else, such as
-hand-written text, is read by the native rules. The data-frame readers
-decide table by table (see \code{\link[=read_toon_df]{read_toon_df()}}).
+Every writer (\code{\link[=to_toon]{to_toon()}}, \code{\link[=write_toon]{write_toon()}}, \code{\link[=write_toon_df]{write_toon_df()}},
+\code{\link[=toon_stream_writer]{toon_stream_writer()}}, and the \code{to} of \code{\link[=format_toon]{format_toon()}}) takes
+\code{format = getOption("wrenfold.format", "standard")}:
+\code{options(wrenfold.format = "native")} brings the native layout back
+everywhere.
+
+Files and connections written by \code{\link[=write_toon]{write_toon()}}, \code{\link[=write_toon_df]{write_toon_df()}} and the
+stream writer end with a line feed, as text files do; the strings
+\code{\link[=to_toon]{to_toon()}} returns in TOON 4.0 have none (TOON 4.0's §12).
+
+Every reader takes \code{format = c("auto", "native", "standard")}.
 }
+\section{How "auto" decides}{
+
+A document that shows one of the forms below, which only the native
+writer produces, is read by the native rules. Every other document is
+read by TOON 4.0's rules; when it breaks them, TOON 4.0's error is raised
+with its line and column (with \code{strict = FALSE}, TOON 4.0's lenient
+readings apply, each with a warning). A document is never read by the
+native rules because it broke TOON 4.0's. Where a document means the same
+under both, it makes no difference which reads it.\tabular{lll}{
+   native form \tab example \tab what the native writer writes so \cr
+   a count header as a key's value \tab \verb{tags: [2]:}, \verb{df: [0]\{\}:} \tab a character vector of length other than one, an empty vector or list, a frame without columns, under a key \cr
+   a key line ending in \code{": "} whose next line is not one indentation step deeper \tab \verb{df: } then \verb{[2]\{a,b\}:} at column 0; \verb{k: } then nothing below it \tab vectors, lists, frames and factors under a key (their header at column 0 or at the key's column); an empty named list; nesting written with another \code{indent} \cr
+   a twelve-digit count on the first line \tab \verb{[000000000042]\{id,value\}:} \tab the stream writer \cr
+   a list item whose key is indented after \code{"- "} \tab \code{-   name: "x"} \tab a named list as a list item \cr
+   a blank line after the items of a \verb{- [N]:} item \tab \verb{- [2]:} and its items, then an empty line \tab vectors, lists and frames as list items \cr
+   a list item \code{"- "} with nothing after it \tab \verb{- } \tab an empty named list as a list item \cr
+   rows or items two or more indentation steps below a count header on the first line \tab \verb{[2]\{a\}:} then \code{    1} \tab a table or vector written with \code{indent = 4} or more \cr
+   \verb{[0]\{\}:} on the first line \tab  \tab a data frame without columns \cr
+   a table on the first line whose first row is the native writer's: two or more cells joined by \code{", "}, each \code{null}, \code{true}, \code{false}, a whole number, a double as \code{"\\\%.17g"} spells it, or a quoted string \tab \verb{1, "Ada", 0.10000000000000001} \tab \code{\link[=write_toon_df]{write_toon_df()}}, and \code{\link[=to_toon]{to_toon()}} of a data frame \cr
+}
+
+
+TOON 4.0 writers write none of these (no trailing spaces, keys quoted
+where they hold brackets, canonical numbers); the native writer quotes
+keys holding \code{[}, \verb{]}, \verb{\{} or \verb{\}}, so that \verb{key[N]:} is never its text.
+
+Every reader decides the same way: \code{\link[=from_toon]{from_toon()}}, \code{\link[=read_toon]{read_toon()}},
+\code{\link[=validate_toon]{validate_toon()}} (whose answer agrees with \code{from_toon()}'s under the same
+arguments), \code{\link[=toon_info]{toon_info()}} and \code{\link[=format_toon]{format_toon()}} over the whole document,
+reading it once (a native form ends the TOON 4.0 reading where it shows,
+nearly always on the first lines); \code{\link[=read_toon_df]{read_toon_df()}}, \code{\link[=from_toon_df]{from_toon_df()}}
+and \code{\link[=toon_stream_rows]{toon_stream_rows()}} over the lines up to the table's first row,
+before any row is stored; \code{\link[=toon_peek]{toon_peek()}} over the lines it previews.
+
+Everything the native writer of this or an earlier release wrote reads
+under \code{"auto"} exactly as under \code{"native"}, with these exceptions:
+\itemize{
+\item a key holding brackets, which earlier releases wrote bare (\code{a[1]: 5}),
+reads as the TOON 4.0 header it looks like (\code{a = 5L}) unless the
+document shows a native form; \code{format = "native"} reads it as before;
+\item where the two layouts map the same data to R differently and the text
+shows no native form: an empty document (the native writer's empty
+named list) is an empty named list, not \code{NULL}; a table of one column
+on the first line (whose text is also TOON 4.0's) a data frame, not a
+list of records; an array of nothing but \code{null} items on the first line
+a logical vector of \code{NA}, not a list of \code{NULL};
+\item repeated keys (an R list with repeated names), which TOON 4.0 refuses
+in strict mode unless the document shows a native form;
+\item nesting, tables or vectors written with an odd \code{indent} (1, 3, ...) in
+a document without another native form, which TOON 4.0 refuses as
+indentation that is not a multiple of \code{indent}.
+}
+
+For all of these, \code{format = "native"} reads as the native writer meant.
+}
+
 \section{Where the two layouts disagree}{
 
 The same text can mean different things. What each layout makes of it,
-and what \code{"auto"} does:\tabular{llll}{
+and what \code{"auto"} does, for a document that shows no native form unless
+said:\tabular{llll}{
    text \tab native \tab TOON 4.0 \tab auto \cr
-   \code{a: 007} \tab integer 7 \tab string \code{"007"} \tab native, unless the document shows TOON 4.0 writing \cr
-   \code{a: .5}, \code{a: 1.} \tab double 0.5, 1 \tab strings \tab as above \cr
-   \code{a: nan}, \code{a: Infinity} \tab strings (NaN, Inf with \code{strict = FALSE}) \tab strings \tab as above \cr
-   \code{a: 1 # note} \tab 1 (a trailing comment) \tab string \code{"1 # note"} \tab native (TOON 4.0 writing shows in the unquoted string) \cr
-   \verb{// note} on its own line \tab a comment \tab a string \tab as above \cr
-   \verb{key: []} \tab string \code{"[]"} \tab empty array \tab TOON 4.0 \cr
-   \verb{key:} with nothing below \tab \code{NULL} \tab empty named list \tab native \cr
-   an empty document \tab \code{NULL} \tab empty named list \tab native \cr
-   \verb{tags[3]: a,b,c} \tab key \code{tags[3]}, string \code{"a,b,c"} \tab key \code{tags}, \code{c("a", "b", "c")} \tab TOON 4.0 \cr
-   \code{ids[1]: 5} \tab key \code{ids[1]}, 5 \tab key \code{ids}, a one-element array \tab native: the native writer writes a key holding brackets so \cr
-   \code{- a: 1} with \code{b: 2} on the next line at the dash's column \tab one object \verb{\{a, b\}} \tab \code{{a}}, then an error \tab native \cr
+   \code{a: 007} \tab integer 7 \tab string \code{"007"} \tab string \code{"007"} \cr
+   \code{a: .5}, \code{a: 1.} \tab double 0.5, 1 \tab strings \tab strings \cr
+   \code{a: nan}, \code{a: Infinity} \tab strings (NaN, Inf with \code{strict = FALSE}) \tab strings \tab strings \cr
+   \code{a: 1 # note} \tab 1 (a trailing comment) \tab string \code{"1 # note"} \tab string \code{"1 # note"} \cr
+   \verb{// note} on a line among others \tab a comment \tab a line without a colon: an error \tab the error \cr
+   \verb{key: []} \tab string \code{"[]"} \tab empty array \tab empty array \cr
+   \verb{key:} with nothing below \tab \code{NULL} \tab empty named list \tab empty named list (\verb{key: }, with the native writer's space, is a native form: \code{NULL}) \cr
+   an empty document \tab \code{NULL} \tab empty named list \tab empty named list \cr
+   \verb{tags[3]: a,b,c} \tab key \code{tags[3]}, string \code{"a,b,c"} \tab key \code{tags}, \code{c("a", "b", "c")} \tab as TOON 4.0 \cr
+   \verb{tags[3]: a,b} \tab key \code{tags[3]}, string \code{"a,b"} \tab an error: 3 declared, 2 found \tab the error \cr
+   \code{ids[1]: 5} \tab key \code{ids[1]}, 5 \tab key \code{ids}, 5 \tab as TOON 4.0 \cr
+   \code{- a: 1} followed by \code{b: 2} at the hyphen's column \tab one object \verb{\{a, b\}} \tab an error \tab the error (the native writer indents \code{a} further: \code{-   a: 1}, a native form) \cr
    a repeated key \tab the last value wins and moves to the end, with a warning \tab an error (strict), or the last value wins in the first place \tab as the layout chosen \cr
-   \code{"a\\qb"} (an unknown escape) \tab kept as written (\code{strict = FALSE}) \tab an error (strict) \tab as the layout chosen \cr
+   \code{"a\\qb"} (an unknown escape) \tab the text as written, quotes included \tab an error (strict) \tab as the layout chosen \cr
+   a first-line table with rows \verb{1, "x"} \tab a list of records \tab a data frame \tab native (a native form) \cr
+   a first-line table of one column \tab a list of records \tab a data frame \tab a data frame \cr
+   \code{-0.0} \tab negative zero \tab negative zero (\code{-0} is the integer 0) \tab negative zero \cr
 }
 }
 
@@ -68,8 +130,15 @@ beyond 2^53 come back as the nearest double.
 
 \section{What round-trips}{
 
-Whatever wrenfold writes, it reads back: \code{from_toon(to_toon(x))} equals
-\code{x} up to these drifts of the native layout:
+Whatever wrenfold writes, it reads back. Through TOON 4.0 (the default),
+\code{from_toon(to_toon(x))} is \code{x} as the JSON data model holds it: \code{NULL}, a
+missing scalar and non-finite numbers come back \code{NULL} (\code{NA} inside a
+vector), whole doubles as integers, factors as character, dates and
+date-times as their ISO 8601 texts, empty vectors as \code{list()}, lists
+whose items are all scalars of one type as atomic vectors, matrices as
+lists of their rows, and names of atomic vectors are dropped.
+
+Through the native layout (\code{format = "native"} both ways), these drifts:
 \itemize{
 \item a missing scalar (\code{NA} of length one), an empty named list and \code{NULL}
 come back \code{NULL}; an empty vector comes back \code{list()};
@@ -87,11 +156,11 @@ and models, which does not read back; nor does nesting written with
 
 Through \code{write_toon_df()} and \code{\link[=read_toon_df]{read_toon_df()}} (or the stream writer and
 \code{\link[=toon_stream_rows]{toon_stream_rows()}}), a data frame comes back with factors as character,
-\code{Date} and \code{POSIXct} columns as numbers (ask for them with \code{col_types}),
 whole-number double columns as integers, columns of \code{NA} only as logical,
-list columns as \code{NA}, and row names dropped. TOON 4.0 adds to these the
-drifts of its mapping: whole doubles come back as integers, and empty
-vectors as \code{list()}.
+and row names dropped; \code{Date} and \code{POSIXct} columns come back as their
+ISO 8601 texts from TOON 4.0 and as their numbers of days and seconds
+from the native layout (ask for either with \code{col_types}); list columns
+come back as \code{NA} from the native layout.
 }
 
 \section{The stream writer's count}{
@@ -99,9 +168,8 @@ vectors as \code{list()}.
 \code{\link[=toon_stream_writer]{toon_stream_writer()}} writes its table before it knows how many rows
 there will be. In the native layout it writes the count as twelve digits,
 \verb{[000000000042]\{id,value\}:}, and writes the real count over them when the
-writer is closed: the file stays valid native TOON at every step and is
-never copied. TOON 4.0 has no padded counts, so with \code{format = "standard"}
-the rows go to a temporary file beside the target, and closing writes the
-header with its exact count and then the rows.
+writer is closed. TOON 4.0 has no padded counts, so with
+\code{format = "standard"} the rows go to a temporary file beside the target,
+and closing writes the header with its exact count and then the rows.
 }
 

@@ -12,7 +12,7 @@ toon_stream_writer(
   fields,
   indent = 2L,
   progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
-  format = getOption("wrenfold.format", "native"),
+  format = getOption("wrenfold.format", "standard"),
   delimiter = ","
 )
 
@@ -38,12 +38,9 @@ taken, redrawn after each batch and cleared by \code{close()}. By default in
 interactive sessions only; \code{options(wrenfold.show_progress = FALSE)}
 turns it off everywhere.}
 
-\item{format}{\code{"native"} for the package's own layout, or \code{"standard"}
-for TOON 4.0. The default comes from \code{getOption("wrenfold.format")}, and
-is \code{"native"} when the option is unset. With \code{"standard"}, \code{pretty} and
-\code{strict} do not apply (TOON 4.0 text always has its line breaks, and
-missing and non-finite numbers are always \code{null}), and \code{indent} must be
-at least 1.}
+\item{format}{\code{"standard"} for TOON 4.0, or \code{"native"} for the package's
+own layout. The default comes from \code{getOption("wrenfold.format")}, and
+is \code{"standard"} when the option is unset.}
 
 \item{delimiter}{The delimiter of TOON 4.0 arrays and rows: \code{","}, \code{"\\\\t"}
 (tab) or \code{"|"}. Every array header declares it, and strings holding it are
@@ -71,16 +68,16 @@ position); a missing or extra column is an error, raised before any of
 the batch is written.
 }
 \details{
+With \code{format = "standard"} (the default) the file is TOON 4.0, byte for
+byte what \code{\link[=write_toon_df]{write_toon_df()}} writes for all the rows at once: \verb{[42]\{a,b\}:}
+with the exact count, which is known only at the end.
+
 With \code{format = "native"} the header is \verb{[000000000042]\{a,b\}:} (the
 count in 12 digits) and each row is indented, its cells separated by
 \code{", "}: factors as their levels, doubles with 17 significant digits
 (\code{inf} for infinities, \code{null} for \code{NA} and \code{NaN}), dates and date-times
 as their numbers. A plain file is written as the batches come and its
 count patched at \code{close()}.
-
-With \code{format = "standard"} the file is TOON 4.0, byte for byte what
-\code{\link[=write_toon_df]{write_toon_df()}} writes for all the rows at once: \verb{[42]\{a,b\}:} with the
-exact count, which is known only at the end.
 
 A compressed file (named \code{.gz}, \code{.bz2}, \code{.xz} or \code{.zst}), a TOON 4.0 file
 or a connection cannot be patched: the rows wait in a temporary file

@@ -27,8 +27,16 @@ a valid TOON 4.0 document is checked by TOON 4.0's rules, other text by
 the native ones; \code{format = "standard"} checks every rule of TOON 4.0,
 strict mode included, and reports the first error with its line.}
 
-\item{strict}{Refuse bare words, malformed quoted strings, \code{NaN},
-infinities and tabs in indentation (\code{TRUE}), or read them leniently.}
+\item{strict}{TOON 4.0: every error of the format is an error (count and
+width mismatches, malformed headers, invalid escapes and unterminated
+strings, bad indentation, blank lines inside arrays, repeated keys,
+invalid UTF-8), with its line and column (\code{TRUE}); or the format's
+lenient readings apply, each with a warning (\code{FALSE}). Native rules:
+tabs in the indentation and lines that fit nowhere are errors, and
+\code{NaN}, \code{Inf} and \code{-Inf} are text (\code{TRUE}); or those lines are read with
+a warning and those words as numbers (\code{FALSE}). Under the native rules
+bare words are text, and a malformed quoted string is kept as text with
+its quotes, whatever \code{strict} says.}
 
 \item{allow_comments}{Treat \verb{#} and \verb{//} as comments.}
 
@@ -53,7 +61,7 @@ cannot be opened is reported the same way.
 }
 \examples{
 validate_toon("a: 1\n")
-validate_toon("a: 1\na: 2\n", allow_duplicate_keys = FALSE)
+validate_toon("tags[3]: a,b\n")
 }
 \seealso{
 \link{toon-formats} for the two layouts and how \code{"auto"} decides.

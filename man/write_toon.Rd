@@ -10,7 +10,7 @@ write_toon(
   pretty = TRUE,
   indent = 2L,
   strict = TRUE,
-  format = getOption("wrenfold.format", "native"),
+  format = getOption("wrenfold.format", "standard"),
   delimiter = ","
 )
 }
@@ -26,18 +26,18 @@ partial file under its name. A connection that is not open is opened in
 binary mode and closed afterwards; one that is open is left open, and
 written as text when it was opened in text mode (as \code{\link[=stdout]{stdout()}} is).}
 
-\item{pretty}{Write line breaks and indentation (\code{TRUE}) or the compact
-form with neither (\code{FALSE}).}
+\item{pretty}{Native layout only: write line breaks and indentation
+(\code{TRUE}) or the compact form with neither (\code{FALSE}).}
 
-\item{indent}{Spaces per indentation step.}
+\item{indent}{Spaces per indentation step (at least 1 for TOON 4.0).}
 
-\item{strict}{Refuse \code{NaN}, \code{NA_real_} and infinite doubles (\code{TRUE}), or
-write them as \code{null} (\code{FALSE}).}
+\item{strict}{Native layout only: refuse \code{NaN}, \code{NA_real_} and infinite
+doubles (\code{TRUE}), or write them as \code{null} (\code{FALSE}).}
 
-\item{format}{\code{"native"} for the package's own layout, or \code{"standard"}
-for TOON 4.0. The default comes from \code{getOption("wrenfold.format")}, and
-is \code{"native"} when the option is unset. With \code{"standard"}, \code{pretty} and
-\code{strict} do not apply (TOON 4.0 text always has its line breaks, and
+\item{format}{\code{"standard"} for TOON 4.0, or \code{"native"} for the package's
+own layout. The default comes from \code{getOption("wrenfold.format")}, and
+is \code{"standard"} when the option is unset. With \code{"standard"}, \code{pretty}
+and \code{strict} do not apply (TOON 4.0 text always has its line breaks, and
 missing and non-finite numbers are always \code{null}), and \code{indent} must be
 at least 1.}
 
@@ -50,8 +50,8 @@ quoted. Used by \code{format = "standard"} only.}
 }
 \description{
 Writes exactly the bytes of \code{\link[=to_toon]{to_toon()}}: UTF-8, line feeds only, no
-re-encoding and no newline translation. With \code{format = "standard"} the
-file holds TOON 4.0 text, without a final newline.
+re-encoding and no newline translation. With \code{format = "standard"} (the
+default) the file holds TOON 4.0 text, without a final newline.
 }
 \examples{
 f <- tempfile(fileext = ".toon")

@@ -41,5 +41,5 @@ at_place <- function(message, line, column, snippet, file = NULL, caret = column
 
 # A reader pinned to the native layout, for the files that test its rules:
 # much hand-written text in them is valid TOON 4.0 too, which "auto" reads
-# by TOON 4.0's rules.
-native_reader <- function(f) function(...) f(..., format = "native")
+# by TOON 4.0's rules. A test may still ask for another layout.
+native_reader <- function(f) function(..., format = "native") f(..., format = format)

@@ -180,7 +180,8 @@ test_that("a failing compressed write leaves neither a file under the name nor a
   kept <- file.path(dir, "kept.toon.zst")
   write_toon(list(a = 1L), kept)
   before <- readBin(kept, "raw", 1e4)
-  expect_error(write_toon_df(data.frame(a = NaN), kept), "^NaN values not allowed in strict mode\n  Location: ")
+  expect_error(write_toon_df(data.frame(a = NaN), kept, format = "native"),
+               "^NaN values not allowed in strict mode\n  Location: ")
   expect_identical(readBin(kept, "raw", 1e4), before)
 })
 

@@ -1,5 +1,7 @@
 # Scalars and atomic vectors: element texts, the vector layout, numbers,
 # string escaping and strict mode.
+# These are the native layout's tests: its writers write it throughout.
+withr::local_options(wrenfold.format = "native")
 
 test_that("scalars are written bare", {
   cases <- list(

@@ -1,4 +1,6 @@
 # Data frames as tabular arrays; dates, date-times and factors.
+# These are the native layout's tests: its writers write it throughout.
+withr::local_options(wrenfold.format = "native")
 
 df_example <- data.frame(x = c(1L, NA), y = c("a", "b"), z = c(1.5, 2))
 

@@ -1,4 +1,6 @@
 # Lists and named lists: objects versus list arrays, keys, value placement.
+# These are the native layout's tests: its writers write it throughout.
+withr::local_options(wrenfold.format = "native")
 
 worked <- list(id = 7L, scores = c(1.5, 2), flags = list(TRUE, NA), meta = list(ok = TRUE, n = NULL))
 worked_lines <- c("id: 7", "scores: ", "[2]:", "  - 1.5", "  - 2.0", "flags: ", "[2]:",
@@ -42,7 +44,11 @@ test_that("keys are quoted only when they must be", {
     list(key = "[x]", out = "\"[x]\""),
     list(key = "#k", out = "\"#k\""),
     list(key = "//k", out = "\"//k\""),
-    list(key = "x[1]", out = "x[1]"),
+    # Bare, a key with brackets or braces would read as a TOON 4.0 header.
+    list(key = "x[1]", out = "\"x[1]\""),
+    list(key = "a]b", out = "\"a]b\""),
+    list(key = "f{x}", out = "\"f{x}\""),
+    list(key = "}", out = "\"}\""),
     list(key = "trail\t", out = "\"trail\\t\""),
     list(key = "-lead", out = "-lead"),
     list(key = "back\\slash", out = "back\\slash"),
@@ -114,6 +120,6 @@ test_that("sort_keys orders keys by unsigned bytes at every depth, ties kept in 
   expect_identical(nested, "a: 0\nz: \n  x: 2\n  y: 1\n")
   expect_identical(text_of(format_toon("z:\n  y: 1\n  x: 2\na: 0\n")), "z: \n  y: 1\n  x: 2\na: 0\n")
   # A header naming a field twice gives rows with a repeated key.
-  ties <- text_of(format_toon("[1]{a,b,a}:\n  1,2,3\n", sort_keys = TRUE))
+  ties <- text_of(format_toon("[1]{a,b,a}:\n  1,2,3\n", sort_keys = TRUE, format = "native"))
   expect_match(ties, "a: 1\n  a: 3\n  b: 2\n", fixed = TRUE)
 })

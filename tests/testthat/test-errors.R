@@ -54,7 +54,7 @@ test_that("errors are classed by what went wrong", {
     list(name = "parse", expr = quote(from_toon("a:\n  two words\n")), class = "wrenfold_parse_error"),
     list(name = "file parse", expr = quote(read_toon_df(f, n_mismatch = "error", key = "zz")),
          class = "wrenfold_parse_error"),
-    list(name = "encode", expr = quote(to_toon(NaN)), class = "wrenfold_encode_error"),
+    list(name = "encode", expr = quote(to_toon(NaN, format = "native")), class = "wrenfold_encode_error"),
     list(name = "R argument", expr = quote(from_toon(1)), class = "wrenfold_argument_error"),
     list(name = "routine argument", expr = quote(toon_stream_write(structure(new.env(), class = "toon_stream_writer"), list())),
          class = "wrenfold_error"),
@@ -66,11 +66,11 @@ test_that("errors are classed by what went wrong", {
     expect_s3_class(e, case$class)
     expect_s3_class(e, "wrenfold_error")
   }
-  expect_identical(read_toon(f), list(list(a = 1L), list(a = 2L)))
+  expect_identical(read_toon(f, format = "native"), list(list(a = 1L), list(a = 2L)))
   e <- tryCatch(read_toon_df(f, key = "zz"), wrenfold_parse_error = function(e) e)
   expect_identical(e$file, f)
   expect_identical(e$line, NA_integer_)
-  e <- tryCatch(to_toon(list(a = list(b = c(1, NaN)))), wrenfold_encode_error = function(e) e$where)
+  e <- tryCatch(to_toon(list(a = list(b = c(1, NaN))), format = "native"), wrenfold_encode_error = function(e) e$where)
   expect_identical(e, "$a$b[2]")
 })
 

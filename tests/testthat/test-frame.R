@@ -50,19 +50,19 @@ test_that("routines cannot be called by name string", {
 })
 
 test_that("errors reach R as the bare message", {
-  expect_error(to_toon(NaN), "^NaN values not allowed in strict mode$")
-  expect_error(to_toon(NA_real_), "^NaN values not allowed in strict mode$")
-  expect_error(to_toon(Inf), "^Inf/-Inf values not allowed in strict mode$")
-  expect_error(to_toon(list(a = list(b = -Inf))),
+  expect_error(to_toon(NaN, format = "native"), "^NaN values not allowed in strict mode$")
+  expect_error(to_toon(NA_real_, format = "native"), "^NaN values not allowed in strict mode$")
+  expect_error(to_toon(Inf, format = "native"), "^Inf/-Inf values not allowed in strict mode$")
+  expect_error(to_toon(list(a = list(b = -Inf)), format = "native"),
                "^Inf/-Inf values not allowed in strict mode\n  Location: \\$a\\$b$")
 })
 
 test_that("errors turn into R conditions that tryCatch and warn = 2 handle", {
-  got <- tryCatch(to_toon(NaN), error = function(e) conditionMessage(e))
+  got <- tryCatch(to_toon(NaN, format = "native"), error = function(e) conditionMessage(e))
   expect_identical(got, "NaN values not allowed in strict mode")
   # The routine keeps working after many failures.
-  for (i in 1:200) try(to_toon(c(1, NaN)), silent = TRUE)
-  expect_identical(text_of(to_toon(1)), "1.0")
+  for (i in 1:200) try(to_toon(c(1, NaN), format = "native"), silent = TRUE)
+  expect_identical(text_of(to_toon(1, format = "native")), "1.0")
 })
 
 test_that("the wrapper checks its arguments and names them", {
@@ -75,11 +75,12 @@ test_that("the wrapper checks its arguments and names them", {
 })
 
 test_that("print writes the text and adds a final line feed only when missing", {
-  expect_output(print(to_toon(1:2)), "^\\[2\\]:\n  - 1\n  - 2$")
+  expect_output(print(to_toon(1:2, format = "native")), "^\\[2\\]:\n  - 1\n  - 2$")
+  expect_output(print(to_toon(1:2)), "^\\[2\\]: 1,2$")
   out <- capture.output(res <- print(to_toon(7L)))
   expect_identical(out, "7")
   expect_s3_class(res, "toon")
-  expect_identical(format(to_toon(1:2)), c("[2]:", "  - 1", "  - 2"))
+  expect_identical(format(to_toon(1:2, format = "native")), c("[2]:", "  - 1", "  - 2"))
   expect_identical(format(to_toon(setNames(list(), character()))), character())
   expect_identical(as.character(to_toon(1L)), "1")
   expect_null(attributes(as.character(to_toon(1L))))

@@ -107,18 +107,21 @@ test_that("a missing file is an error that names it", {
 })
 
 test_that("format_toon writes canonical text", {
-  out <- format_toon("b: 1\na:\n  z: true\n  y: x\n", sort_keys = TRUE)
+  out <- format_toon("b: 1\na:\n  z: true\n  y: x\n", sort_keys = TRUE, to = "native")
   expect_s3_class(out, "toon")
   expect_identical(text_of(out), "a: \n  y: \"x\"\n  z: true\nb: 1\n")
-  expect_identical(text_of(format_toon("b: 1\na:\n  z: true\n  y: x\n")),
+  expect_identical(text_of(format_toon("b: 1\na:\n  z: true\n  y: x\n", to = "native")),
                    "b: 1\na: \n  z: true\n  y: \"x\"\n")
-  expect_identical(text_of(format_toon("a:\n  b:\n    c: 1\n", indent = 4L)),
+  expect_identical(text_of(format_toon("a:\n  b:\n    c: 1\n", indent = 4L, to = "native")),
                    "a: \n    b: \n        c: 1\n")
+  # The default is TOON 4.0, canonical.
+  expect_identical(text_of(format_toon("b: 1\na:\n  z: true\n  y: \"x\"\n", sort_keys = TRUE)),
+                   "a:\n  y: x\n  z: true\nb: 1")
   # Arrays become lists: no simplification, and no warnings raised.
-  expect_silent(out <- format_toon("a: 1\na: 2\nb: [5]: x\n"))
+  expect_silent(out <- format_toon("a: 1\na: 2\nb: [5]: x\n", to = "native", format = "native"))
   expect_identical(text_of(out), "a: 2\nb: [0]:\n\n")
-  expect_identical(text_of(format_toon("[2]{x,y}:\n  1,2\n  3,4\n", sort_keys = TRUE)),
-                   text_of(to_toon(list(list(x = 1L, y = 2L), list(x = 3L, y = 4L)))))
+  expect_identical(text_of(format_toon("[2]{x,y}:\n  1, 2\n  3, 4\n", sort_keys = TRUE, to = "native")),
+                   text_of(to_toon(list(list(x = 1L, y = 2L), list(x = 3L, y = 4L)), format = "native")))
   expect_identical(attributes(routine("C_format_toon", "a: 1", FALSE, 2L, FALSE, TRUE)), NULL)
 })
 
@@ -133,11 +136,16 @@ test_that("format_toon reads files and reports errors", {
   path <- tempfile(fileext = ".toon")
   on.exit(unlink(path))
   writeLines(c("b: 1", "# note", "a: 2"), path)
-  expect_identical(text_of(format_toon(path, is_file = TRUE, sort_keys = TRUE)), "a: 2\nb: 1\n")
-  # Without comments the "#" line is a bare value that fits nowhere.
-  expect_error(format_toon(path, is_file = TRUE, allow_comments = FALSE), "^Unexpected line\n  File: ")
-  expect_identical(error_text(format_toon("a:\n  two words\n")),
+  expect_identical(text_of(format_toon(path, is_file = TRUE, sort_keys = TRUE)), "a: 2\nb: 1")
+  expect_identical(text_of(format_toon(path, is_file = TRUE, sort_keys = TRUE, to = "native")), "a: 2\nb: 1\n")
+  # Without comments, under the native rules, the "#" line is a bare value
+  # that fits nowhere.
+  expect_error(format_toon(path, is_file = TRUE, allow_comments = FALSE, format = "native"),
+               "^Unexpected line\n  File: ")
+  expect_identical(error_text(format_toon("a:\n  two words\n", format = "native")),
                    at_place("Invalid value: two words", 2, 3, "  two words"))
+  expect_identical(error_text(format_toon("a:\n  two words\n", format = "auto")),
+                   at_place("Missing colon after key", 2, 3, "  two words"))
   expect_error(format_toon(file.path(tempdir(), "nope.toon"), is_file = TRUE), "`x` does not exist")
   expect_error(routine("C_format_toon", file.path(tempdir(), "nope.toon"), TRUE, 2L, FALSE, TRUE),
                "^Cannot open file: ")

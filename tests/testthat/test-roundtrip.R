@@ -12,9 +12,10 @@ test_that("the worked examples and a typical API response read back", {
     list(df = data.frame(x = 1:2, y = c("a", "b")))
   )
   for (x in cases) {
-    text <- to_toon(x)
+    text <- to_toon(x, format = "native")
     expect_identical(from_toon(text), native_expected(x), label = deparse(x))
-    expect_identical(from_toon(format_toon(text)), native_expected(x), label = deparse(x))
+    expect_identical(from_toon(format_toon(text, to = "native")), native_expected(x), label = deparse(x))
+    expect_identical(from_toon(to_toon(x), format = "standard"), standard_expected(x), label = deparse(x))
   }
   api <- list(
     status = "ok", page = 1L, total = 2L,
@@ -24,18 +25,23 @@ test_that("the worked examples and a typical API response read back", {
       list(id = 102L, name = "Grace \"G\"", tags = character(), address = list(city = "Lima", zip = NA),
            scores = c(8, 6.5), active = FALSE, manager = 101L)),
     links = list(self = "/users?page=1", "next" = NULL))
-  expect_identical(from_toon(to_toon(api)), native_expected(api))
+  expect_identical(from_toon(to_toon(api, format = "native")), native_expected(api))
+  expect_identical(from_toon(to_toon(api)), standard_expected(api))
 })
 
 test_that("generated values read back through the native layout, and auto agrees", {
   set.seed(20261215)
   for (i in 1:300) {
     x <- gen_value()
-    text <- to_toon(x, strict = FALSE)
-    got <- from_toon(text)
+    text <- to_toon(x, strict = FALSE, format = "native")
+    got <- from_toon(text, format = "native")
     expect_identical(got, native_expected(x), label = paste("value", i))
-    expect_identical(from_toon(text, format = "native"), got, label = paste("auto vs native", i))
-    expect_identical(from_toon(format_toon(text)), got, label = paste("format_toon", i))
+    expect_identical(from_toon(format_toon(text, to = "native"), format = "native"), got,
+                     label = paste("format_toon", i))
+    # The same data the two layouts map apart (a one-column table, an array
+    # of nulls alone) is where "auto" may differ; see ?"toon-formats".
+    maps_apart <- (is.data.frame(x) && ncol(x) == 1L) || grepl("^\\[[0-9]+\\]:\n(  - null\n)*$", text)
+    if (!maps_apart) expect_identical(from_toon(text), got, label = paste("auto vs native", i))
   }
 })
 
@@ -48,13 +54,8 @@ test_that("generated values read back through TOON 4.0 as its mapping says", {
       text <- to_toon(x, format = "standard", delimiter = d)
       expect_identical(from_toon(text, format = "standard"), want, label = paste("value", i, d))
     }
-    # Auto reads the text by one layout or the other: a list of records
-    # can be written alike by both writers, and then the native reading
-    # is kept.
-    text <- to_toon(x, format = "standard")
-    auto <- from_toon(text)
-    expect_true(identical(auto, want) || identical(auto, from_toon(text, format = "native")),
-                label = paste("auto", i))
+    # The TOON 4.0 writer writes no native form: auto reads its text so.
+    expect_identical(from_toon(to_toon(x)), want, label = paste("auto", i))
   }
 })
 
@@ -84,8 +85,9 @@ test_that("generated data frames read back through both writers", {
   g <- withr_tempfile()
   for (i in 1:100) {
     df <- gen_frame(sample(1:6, 1))
-    write_toon_df(df, f, strict = FALSE)
-    w <- toon_stream_writer(g, names(df))
+    layout <- if (i %% 2L == 0L) "native" else "standard"
+    write_toon_df(df, f, strict = FALSE, format = layout)
+    w <- toon_stream_writer(g, names(df), format = layout)
     toon_stream_write(w, df)
     close(w)
     expect_identical(sub("^\\[\\d+\\]", "", readLines(f)), sub("^\\[\\d+\\]", "", readLines(g)),
@@ -127,7 +129,7 @@ test_that("factors, odd column names and promoted cells keep their values", {
 
 test_that("a byte-order mark is skipped by every reader", {
   bom <- as.raw(c(0xEF, 0xBB, 0xBF))
-  doc <- charToRaw("name: \"x\"\nrows:\n  [2]{a}:\n    1\n    2\n")
+  doc <- charToRaw("name: \"x\"\nrows[2]{a}:\n  1\n  2\n")
   f <- withr_tempfile()
   writeBin(c(bom, doc), f)
   plain <- withr_tempfile()

@@ -1,5 +1,10 @@
 # Streaming the rows of a file to a callback in batches.
 
+# The native layout's rules: pinned, whatever "auto" would make of the text.
+from_toon_df <- native_reader(wrenfold::from_toon_df)
+read_toon_df <- native_reader(wrenfold::read_toon_df)
+toon_stream_rows <- native_reader(wrenfold::toon_stream_rows)
+
 rows_file <- function(n, header = sprintf("[%d]{a,b}:", n), env = parent.frame()) {
   toon_file(header, if (n > 0) sprintf("  %d, \"r%d\"", seq_len(n), seq_len(n)), env = env)
 }

@@ -1,5 +1,7 @@
 # The incremental writer: its exact bytes, the count patch, the handle's
 # states and the failures it reports.
+# These are the native layout's tests: its writers write it throughout.
+withr::local_options(wrenfold.format = "native")
 
 file_text <- function(path) rawToChar(readBin(path, "raw", file.size(path)))
 

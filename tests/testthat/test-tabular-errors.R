@@ -1,6 +1,11 @@
 # Errors and warnings of the data-frame readers, with their exact texts, and
 # the argument checks of the wrappers and the routines.
 
+# The native layout's rules: pinned, whatever "auto" would make of the text.
+from_toon_df <- native_reader(wrenfold::from_toon_df)
+read_toon_df <- native_reader(wrenfold::read_toon_df)
+toon_stream_rows <- native_reader(wrenfold::toon_stream_rows)
+
 test_that("errors of text reads carry no file", {
   cases <- list(
     list(name = "no array", text = "a: 1\nb: 2", args = list(), error = "No tabular array found"),
@@ -92,7 +97,7 @@ test_that("rows wider than the header become columns in every layout", {
     list(name = "TOON 4.0 lenient", text = paste0("[1]{a}:\n  ", wide_standard, "\n"),
          args = list(format = "standard", strict = FALSE), rows = 1L, min = n),
     list(name = "keyed TOON 4.0 lenient", text = paste0("t[1]{a}:\n  ", wide_standard, "\n"),
-         args = list(strict = FALSE), rows = 1L, min = n)
+         args = list(strict = FALSE, format = "auto"), rows = 1L, min = n)
   )
   for (case in cases) {
     got <- warning_texts(df <- do.call(from_toon_df, c(list(case$text), case$args)))

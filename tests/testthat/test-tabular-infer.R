@@ -1,6 +1,11 @@
 # Column types inferred from cells, promotion with its re-spellings, quoted
 # cells and starting types given by name.
 
+# The native layout's rules: pinned, whatever "auto" would make of the text.
+from_toon_df <- native_reader(wrenfold::from_toon_df)
+read_toon_df <- native_reader(wrenfold::read_toon_df)
+toon_stream_rows <- native_reader(wrenfold::toon_stream_rows)
+
 one_column <- function(cells, ...) {
   from_toon_df(c("[]{x}:", paste0("  ", cells)), ...)$x
 }
@@ -102,7 +107,7 @@ test_that("writer output with an escaped quote before a hash reads back whole", 
   df <- read_toon_df(fixture("escaped-quote-before-hash.toon"))
   expect_identical(df, data.frame(x = "5\" #2", y = 1L))
   # The text the encoder writes for it is exactly the fixture's.
-  expect_identical(text_of(to_toon(data.frame(x = "5\" #2", y = 1L))),
+  expect_identical(text_of(to_toon(data.frame(x = "5\" #2", y = 1L), format = "native")),
                    rawToChar(readBin(fixture("escaped-quote-before-hash.toon"), "raw", 100)))
 })
 

@@ -87,7 +87,7 @@ test_that("col_select keeps columns by name or position, in the order given", {
   # The key column of a keyed table is the first.
   expect_identical(names(from_toon_df(standard_rows, col_select = c(3, 1))), c("score", ".key"))
   # Columns ragged rows would add are not kept.
-  expect_identical(suppressWarnings(from_toon_df(c("[]{a,b}:", " 1,2,3"), col_select = "b")), data.frame(b = 2L))
+  expect_identical(suppressWarnings(from_toon_df(c("[]{a,b}:", " 1,2,3"), col_select = "b", format = "native")), data.frame(b = 2L))
   err <- tryCatch(from_toon_df(native_rows, col_select = c("id", "zz", "yy")), error = identity)
   expect_s3_class(err, "wrenfold_argument_error")
   expect_identical(conditionMessage(err), "`col_select` names columns the table does not have: \"zz\", \"yy\"")

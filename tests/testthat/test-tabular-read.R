@@ -1,6 +1,11 @@
 # Reading tabular arrays into data frames: finding the array, the frame's
 # shape, files versus text, and data frames written by the encoder.
 
+# The native layout's rules: pinned, whatever "auto" would make of the text.
+from_toon_df <- native_reader(wrenfold::from_toon_df)
+read_toon_df <- native_reader(wrenfold::read_toon_df)
+toon_stream_rows <- native_reader(wrenfold::toon_stream_rows)
+
 test_that("the frame is a plain data.frame with compact row names", {
   df <- from_toon_df(c("[3]{a,b}:", "  1,x", "  2,y", "  3,z"))
   expect_identical(df, data.frame(a = 1:3, b = c("x", "y", "z")))
@@ -38,17 +43,21 @@ test_that("the array is found with and without a key", {
   expect_identical(error_text(from_toon_df(c("a: 1", "[1]{x}:", " 1"), key = "users")),
                    "Key not found: users")
   # The native layout has no key before a header; TOON 4.0 has, and "auto"
-  # (the default since the format argument came) reads it as TOON 4.0.
+  # reads it as TOON 4.0.
   expect_identical(error_text(from_toon_df("users[2]{id,name}:\n 1,a", format = "native")),
                    "No tabular array found")
-  expect_identical(from_toon_df("users[2]{id,name}:\n  1,a\n  2,b"), want)
+  expect_identical(from_toon_df("users[2]{id,name}:\n  1,a\n  2,b", format = "auto"), want)
   expect_identical(error_text(from_toon_df(c("users: 5", "x: 2"), key = "users")),
                    "No tabular array found")
 })
 
 test_that("a data frame under a key, as the encoder writes it, is found by its key", {
   x <- list(meta = list(n = 2L), rows = data.frame(a = c(1.5, 2), b = c("p", "q")))
-  expect_identical(from_toon_df(text_of(to_toon(x)), key = "rows"), x$rows)
+  for (layout in c("native", "standard")) {
+    text <- text_of(to_toon(x, format = layout))
+    expect_identical(from_toon_df(text, key = "rows", format = layout), x$rows, label = layout)
+    expect_identical(from_toon_df(text, key = "rows", format = "auto"), x$rows, label = layout)
+  }
 })
 
 test_that("raw and character input give identical frames", {
@@ -61,9 +70,8 @@ test_that("raw and character input give identical frames", {
 })
 
 test_that("files and text read alike, line ends and comments included", {
-  # Comments are the native layout's: format = "native" since the format
-  # argument came, as "auto" takes an unquoted first cell for TOON 4.0
-  # writing (and TOON 4.0 has no trailing or "//" comments).
+  # Comments are the native layout's: "auto" reads this text as TOON 4.0,
+  # which has no trailing or "//" comments.
   lines <- c("# heading", "[3]{a,b}:", "  1, x  # trailing", "", "  // skipped", "  2, \"y # kept\"",
              "  3, z")
   want <- data.frame(a = 1:3, b = c("x", "y # kept", "z"))
@@ -76,7 +84,8 @@ test_that("files and text read alike, line ends and comments included", {
       "Tabular rows had inconsistent field counts (min=1, max=2). missing values filled with NA."))
   expect_identical(off, data.frame(a = c("1", "// skipped", "2", "3"),
                                    b = c("x  # trailing", NA, "y # kept", "z")))
-  expect_identical(error_text(from_toon_df(lines)), "Blank line inside an array\n  Location: line 4, column 1")
+  expect_identical(error_text(from_toon_df(lines, format = "auto")),
+                   "Blank line inside an array\n  Location: line 4, column 1")
 })
 
 test_that("a file the encoder wrote reads back column by column", {

@@ -10,7 +10,8 @@ test_that("bad arguments give errors that name them", {
   missing <- file.path(dir, "missing.toon")
   out <- file.path(dir, "out.toon")
   w <- toon_stream_writer(file.path(dir, "w.toon"), "a")
-  on.exit(close(w), add = TRUE)
+  # Closed before its directory goes: closing puts the file in place.
+  on.exit(close(w), add = TRUE, after = FALSE)
   cb <- function(df) NULL
 
   cases <- list(
@@ -100,7 +101,7 @@ test_that("paths starting with ~ are expanded", {
   write_toon_df(data.frame(a = 1:2), tilde)
   expect_true(file.exists(full))
   expect_identical(read_toon_df(tilde)$a, 1:2)
-  expect_identical(read_toon(tilde)[[1]], list(a = 1L))
+  expect_identical(read_toon(tilde), data.frame(a = 1:2))
   expect_identical(toon_info(tilde)$declared_rows, 2L)
   expect_true(validate_toon(tilde, is_file = TRUE))
 })

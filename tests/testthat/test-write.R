@@ -1,4 +1,6 @@
 # Writing files: exact bytes, failures reported, existing files kept on error.
+# These are the native layout's tests: its writers write it throughout.
+withr::local_options(wrenfold.format = "native")
 
 test_that("write_toon_df writes exactly the encoder's bytes", {
   f <- withr_tempfile()
