@@ -238,3 +238,37 @@ test_that("toon_peek and toon_info describe TOON 4.0 documents", {
   writeLines(c("[2:]{a}:", "  x: 1", "  y: 2"), g)
   expect_identical(toon_peek(g)$type, "object")
 })
+
+test_that("validate_toon answers as from_toon reads, under the same arguments", {
+  # Written text of either layout, and damaged copies of it: a line dropped,
+  # a line repeated, a byte dropped, a line indented once more.
+  damaged <- function(text) {
+    lines <- strsplit(text, "\n", fixed = TRUE)[[1]]
+    if (length(lines) < 2L) return(character())
+    k <- sample(length(lines), 1)
+    at <- sample(nchar(text), 1)
+    c(paste(lines[-k], collapse = "\n"),
+      paste(append(lines, lines[k], k), collapse = "\n"),
+      paste0(substr(text, 1, at - 1L), substr(text, at + 1L, nchar(text))),
+      paste(replace(lines, k, paste0("  ", lines[k])), collapse = "\n"))
+  }
+  set.seed(3)
+  docs <- character()
+  for (i in 1:60) {
+    x <- gen_value()
+    for (layout in c("native", "standard")) {
+      text <- as.character(to_toon(x, format = layout, strict = FALSE))
+      docs <- c(docs, text, damaged(text))
+    }
+  }
+  for (text in docs) {
+    for (strict in c(TRUE, FALSE)) {
+      read <- tryCatch(suppressWarnings(from_toon(text, strict = strict)), error = function(e) e)
+      valid <- validate_toon(text, strict = strict)
+      expect_identical(isTRUE(valid), !inherits(read, "error"), label = encodeString(text))
+      if (inherits(read, "wrenfold_parse_error")) {
+        expect_identical(attr(valid, "error")$line, read$line, label = encodeString(text))
+      }
+    }
+  }
+})
