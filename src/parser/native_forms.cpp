@@ -141,7 +141,11 @@ bool NativeFormScanner::line(std::string_view text, std::uint64_t number) {
     return false;
   }
 
-  if (content[0] == '[') return false;
+  // Both key forms end the line in a colon or a colon and a space: any other
+  // line (a table row, most of a big file) is passed by its last bytes.
+  const bool ends_in_colon = content.back() == ':' || (content.size() >= 2 && content.back() == ' ' &&
+                                                       content[content.size() - 2] == ':');
+  if (content[0] == '[' || !ends_in_colon) return false;
   const std::size_t colon = find_unquoted(content, [&](std::size_t i) { return content[i] == ':'; });
   if (colon == std::string_view::npos) return false;
   const std::string_view value = content.substr(colon + 1);
