@@ -70,6 +70,7 @@ extern "C" SEXP C_write_toon(SEXP x, SEXP file, SEXP options_list) {
   static const ErrorStyle style{"Error encoding to TOON: ", true};
   return run_routine(style, [&] {
     const OptionList o(options_list);
+    show_progress(o.get("progress_tick"));
     // Encoded whole before the output is touched: an encoding error leaves
     // an existing file as it was. The bytes are to_toon()'s, which end at a
     // NUL as R strings do.
@@ -126,6 +127,7 @@ extern "C" SEXP C_write_table(SEXP df, SEXP file, SEXP options_list) {
   static const ErrorStyle style{"Error writing tabular TOON: ", true};
   return run_routine(style, [&] {
     const OptionList o(options_list);
+    show_progress(o.get("progress_tick"));
     if (TYPEOF(df) != VECSXP) throw std::invalid_argument("data frame must be a list");
     const int indent = o.whole("indent", 2);
     const bool standard = o.text("format", "native") == "standard";

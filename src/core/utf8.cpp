@@ -59,4 +59,55 @@ std::size_t find_invalid_utf8(std::string_view text) {
   return std::string_view::npos;
 }
 
+std::size_t find_nul_or_high(const char* data, std::size_t size) {
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(data);
+  std::size_t i = 0;
+  constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
+  while (i + 8 <= size) {
+    std::uint64_t word;
+    std::memcpy(&word, base + i, sizeof word);
+    // A zero byte sets its high bit in (word - 0x01..) & ~word; a byte of
+    // 0x80 or more has its own.
+    if (((word - kLowBits) | word) & kHighBits) break;
+    i += 8;
+  }
+  for (; i < size; ++i) {
+    if (base[i] == 0 || base[i] >= 0x80) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::size_t find_nul_or_invalid(std::string_view text) {
+  const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
+  const std::size_t limit =
+      nul == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+  const std::size_t bad = find_invalid_utf8(text.substr(0, limit));
+  if (bad != std::string_view::npos) return bad;
+  return nul == nullptr ? std::string_view::npos : limit;
+}
+
+void append_repaired_utf8(std::string_view text, std::string& out) {
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t run_start = i;
+    while (i < n && base[i] != 0 && base[i] < 0x80) ++i;
+    out.append(text.data() + run_start, i - run_start);
+    if (i >= n) break;
+    if (base[i] == 0) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = sequence_length(base + i, n - i);
+    if (length == 0) {
+      out.append("\xEF\xBF\xBD");
+      ++i;
+    } else {
+      out.append(text.data() + i, length);
+      i += length;
+    }
+  }
+}
+
 }  // namespace wrenfold

@@ -120,6 +120,8 @@ void add_key(std::string_view text, std::vector<std::string>& keys, bool standar
 
 PeekResult peek_lines(BufferedReader& reader, int limit, bool standard_keys) {
   PeekResult out;
+  // A preview shows what it can: bad bytes are repaired, with the warning.
+  reader.set_strict_text(false);
   std::string_view line;
   std::uint64_t number = 0;
   // NA arrives as the most negative int, so it too gives no preview.

@@ -38,7 +38,9 @@ StandardDecoder::StandardDecoder(BufferedReader& reader, const StandardOptions& 
       warnings_(warnings),
       features_(features),
       stop_at_(stop_at),
-      sink_(sink) {}
+      sink_(sink) {
+  reader_.set_strict_text(strict_);
+}
 
 void StandardDecoder::fail(const std::string& message, const StandardLine& line,
                            std::size_t offset) const {
