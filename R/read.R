@@ -32,6 +32,10 @@
 #'   stands and left open.
 #' @param strict Refuse bare words, malformed quoted strings, `NaN`,
 #'   infinities and tabs in indentation (`TRUE`), or read them leniently.
+#'   Either way text that no R string can hold (NUL bytes, bytes that are
+#'   not UTF-8, escapes of NUL or of a lone surrogate) is refused with its
+#'   line and column (`TRUE`), or repaired with one warning (`FALSE`): see
+#'   [wrenfold-package].
 #' @param simplify Turn arrays of one primitive kind into atomic vectors
 #'   (`TRUE`), or keep every array a list (`FALSE`).
 #' @param allow_comments Treat `#` and `//` as comments.

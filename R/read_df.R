@@ -112,12 +112,16 @@
 #'   `0` to refuse any. The default, `Inf`, sets no fixed number but keeps
 #'   the table in proportion to its input: once ragged rows (short rows
 #'   padded, or wide rows that widen every row before them) have made up
-#'   more than 16,777,216 `NA` cells, they may make up at most 64 for each
+#'   more than 1,048,576 `NA` cells, they may make up at most 64 for each
 #'   cell read, so that a small file cannot ask for a huge frame. A finite
 #'   value lifts that bound: ask for the columns you expect (for example
 #'   `max_extra_cols = 1e6`).
 #' @param strict Native: refuse tab characters in the indentation of rows.
 #'   TOON 4.0: refuse every error of the format that concerns the table.
+#'   Both: refuse text that no R string can hold and a table whose stream
+#'   writer never filled in its count (the padded `[000000000000]` followed
+#'   by rows); with `FALSE` the text is repaired and the rows present are
+#'   read, with a warning.
 #' @param allow_comments Native only: skip lines starting with `#` or `//`
 #'   and cut trailing `#` comments outside quotes.
 #' @param allow_duplicate_keys Accepted for symmetry with `from_toon()`; the

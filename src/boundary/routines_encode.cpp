@@ -48,6 +48,7 @@ StandardEncodeOptions standard_options(int indent, const std::string& delimiter)
 void write_all(Output& out, std::string_view text) {
   try {
     out.sink->write(text.data(), text.size());
+    pace_written(text.size());
     out.sink->finish();
   } catch (const SinkError& e) {
     throw PlainError(out.connection ? std::string(e.what()) : "write failed: " + out.name);

@@ -42,14 +42,19 @@ void RoutinePacer::between_pieces() {
 
 std::uint64_t line_limit_option() {
   static SEXP symbol = nullptr;
-  const double value = unwind_protect([] {
+  struct Option {
+    bool set;
+    double value;
+  };
+  const Option option = unwind_protect([] {
     if (symbol == nullptr) symbol = Rf_install("wrenfold.max_line_bytes");
-    SEXP option = Rf_GetOption1(symbol);
-    if (option == R_NilValue) return -1.0;
-    if ((TYPEOF(option) != REALSXP && TYPEOF(option) != INTSXP) || Rf_xlength(option) != 1) return -2.0;
-    return Rf_asReal(option);
+    SEXP x = Rf_GetOption1(symbol);
+    if (x == R_NilValue) return Option{false, 0.0};
+    if ((TYPEOF(x) != REALSXP && TYPEOF(x) != INTSXP) || Rf_xlength(x) != 1) return Option{true, R_NaN};
+    return Option{true, Rf_asReal(x)};
   });
-  if (value == -1.0) return kDefaultMaxLineBytes;
+  if (!option.set) return kDefaultMaxLineBytes;
+  const double value = option.value;
   if (std::isnan(value) || value < 1) {
     throw ArgumentError("option wrenfold.max_line_bytes must be one positive number of bytes (or Inf)");
   }
@@ -70,11 +75,11 @@ void RoutineWork::finish(SEXP result) {
   const std::string where = repairs_.file.empty() ? std::string() : " of " + repairs_.file;
   if (repairs_.nul_line != 0) {
     texts.push_back("Line " + std::to_string(repairs_.nul_line) + where +
-                    ": NUL bytes dropped (no R string holds them); strict = TRUE refuses them");
+                    ": NUL characters dropped (no R string holds them); strict = TRUE refuses them");
   }
   if (repairs_.utf8_line != 0) {
     texts.push_back("Line " + std::to_string(repairs_.utf8_line) + where +
-                    ": bytes that are not UTF-8 replaced by U+FFFD; strict = TRUE refuses them");
+                    ": bytes or escapes that are not UTF-8 replaced by U+FFFD; strict = TRUE refuses them");
   }
   repairs_ = TextRepairs();
   std::vector<const char*> pointers;

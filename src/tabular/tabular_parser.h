@@ -166,7 +166,7 @@ class TabularParser {
   // ragged rows make up in a batch may be at most kPaddingFactor times the
   // cells read, once past kPaddingFloor.
   static constexpr double kPaddingFactor = 64;
-  static constexpr double kPaddingFloor = 16777216;
+  static constexpr double kPaddingFloor = 1048576;
   std::uint64_t header_line = 0;
   Layout layout = Layout::Native;
   // False while an "auto" table read natively may still turn out to be

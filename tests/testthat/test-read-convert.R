@@ -49,7 +49,7 @@ test_that("text is marked UTF-8; an escaped NUL is refused, or dropped when not 
   expect_identical(Encoding(got[[1L]]), "UTF-8")
   expect_identical(got, setNames(list("caf\u00e9"), "k\u00e9y"))
   expect_error(from_toon("s: \"a\\u0000b\"\n"), "NUL", class = "wrenfold_parse_error")
-  expect_warning(got <- from_toon("s: \"a\\u0000b\"\n", strict = FALSE), "NUL bytes dropped")
+  expect_warning(got <- from_toon("s: \"a\\u0000b\"\n", strict = FALSE), "NUL characters dropped")
   expect_identical(got, list(s = "ab"))
   expect_warning(got <- from_toon("- \"\\u00e9\"\n- \"\\u0000\"\n", strict = FALSE), "Line 2: NUL")
   expect_identical(got, c("\u00e9", ""))
@@ -58,7 +58,7 @@ test_that("text is marked UTF-8; an escaped NUL is refused, or dropped when not 
 test_that("raw vectors are parsed whole; a NUL byte is refused, or dropped when not strict", {
   bytes <- c(charToRaw("a: x"), as.raw(0), charToRaw("y\nb: 2\n"))
   expect_error(from_toon(bytes), "NUL byte", class = "wrenfold_parse_error")
-  expect_warning(got <- from_toon(bytes, strict = FALSE), "Line 1: NUL bytes dropped")
+  expect_warning(got <- from_toon(bytes, strict = FALSE), "Line 1: NUL characters dropped")
   expect_identical(got, list(a = "xy", b = 2L))
   expect_identical(from_toon(charToRaw("a: 1\nb: 2")), list(a = 1L, b = 2L))
   expect_null(from_toon(raw()))

@@ -84,7 +84,7 @@ test_that("quoted cells are always text and decode their escapes", {
 
 test_that("a cell escaping NUL is refused, or loses the NUL when not strict", {
   expect_error(one_column("\"ab\\u0000cd\""), "NUL or lone surrogate", class = "wrenfold_parse_error")
-  expect_warning(got <- one_column("\"ab\\u0000cd\"", strict = FALSE), "Line 2: NUL bytes dropped")
+  expect_warning(got <- one_column("\"ab\\u0000cd\"", strict = FALSE), "Line 2: NUL characters dropped")
   expect_identical(got, "abcd")
 })
 
@@ -95,7 +95,7 @@ test_that("repeated texts of a column come back as written, dropped NULs include
   cells <- c(paste0("\"", enc2utf8(values), "\""), "\"ab\\u0000cd\"", "\"abcdefghij\\u0000k\"", "\"\\u0000\"")
   want <- c(values, "abcd", "abcdefghijk", "")
   picks <- rep_len(c(seq_along(cells), rev(seq_along(cells)), 3L, 3L, 11L, 1L), 3000L)
-  expect_warning(got <- one_column(cells[picks], strict = FALSE), "NUL bytes dropped")
+  expect_warning(got <- one_column(cells[picks], strict = FALSE), "NUL characters dropped")
   expect_identical(got, want[picks])
   expect_identical(Encoding(got[picks == 6L]), rep("UTF-8", sum(picks == 6L)))
   # Many distinct texts share the cache's slots.

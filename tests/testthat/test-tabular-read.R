@@ -59,7 +59,7 @@ test_that("raw and character input give identical frames", {
   # Raw input is taken whole: bytes after a NUL still count.
   nul <- c(charToRaw("[]{a}:\n 1\n 2"), as.raw(0), charToRaw("\n 3"))
   expect_error(from_toon_df(nul), "NUL byte", class = "wrenfold_parse_error")
-  expect_warning(got <- from_toon_df(nul, strict = FALSE), "Line 3: NUL bytes dropped")
+  expect_warning(got <- from_toon_df(nul, strict = FALSE), "Line 3: NUL characters dropped")
   expect_identical(nrow(got), 3L)
 })
 
