@@ -28,7 +28,11 @@ the native ones; \code{format = "standard"} checks every rule of TOON 4.0,
 strict mode included, and reports the first error with its line.}
 
 \item{strict}{Refuse bare words, malformed quoted strings, \code{NaN},
-infinities and tabs in indentation (\code{TRUE}), or read them leniently.}
+infinities and tabs in indentation (\code{TRUE}), or read them leniently.
+Either way text that no R string can hold (NUL bytes, bytes that are
+not UTF-8, escapes of NUL or of a lone surrogate) is refused with its
+line and column (\code{TRUE}), or repaired with one warning (\code{FALSE}): see
+\link{wrenfold-package}.}
 
 \item{allow_comments}{Treat \verb{#} and \verb{//} as comments.}
 

@@ -43,7 +43,7 @@ test_that("progress calls, repair warnings and the line limit survive gctorture"
   expect_match(paste(drawn, collapse = ""), "Reading: ")
   out <- withr_tempfile()
   torture(capture.output(write_toon_df(got, out, format = "standard", progress = TRUE), type = "message"))
-  expect_identical(readLines(out), c("[3]{i,s}:", "  1,a", "  2,b", "  3,c"))
+  expect_identical(readLines(out, warn = FALSE), c("[3]{i,s}:", "  1,a", "  2,b", "  3,c"))
   bad <- c(charToRaw("[2]{a}:\n  x\n  caf"), as.raw(0xE9), as.raw(0), charToRaw("\n"))
   w <- NULL
   got <- torture(withCallingHandlers(from_toon_df(bad, format = "native", strict = FALSE),
