@@ -86,17 +86,14 @@ bool BufferedReader::next_line(std::string_view& line, std::uint64_t& number) {
 }
 
 void BufferedReader::check_text(std::string_view& line, std::uint64_t number) {
-  const void* nul = line.empty() ? nullptr : std::memchr(line.data(), '\0', line.size());
-  const std::size_t bad = find_invalid_utf8(line);
-  if (nul == nullptr && bad == kNone) return;
+  const std::size_t first = find_nul_or_invalid(line);
+  if (first == kNone) return;
   if (strict_text_) {
-    const std::size_t nul_at =
-        nul == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(nul) - line.data());
-    if (nul_at < bad) throw error_at("NUL byte in the text", line, number, nul_at, path_);
-    throw error_at("Invalid UTF-8", line, number, bad, path_);
+    if (line[first] == '\0') throw error_at("NUL byte in the text", line, number, first, path_);
+    throw error_at("Invalid UTF-8", line, number, first, path_);
   }
-  if (nul != nullptr) note_repair(Repair::Nul, number, path_);
-  if (bad != kNone) note_repair(Repair::Utf8, number, path_);
+  if (line.find('\0') != std::string_view::npos) note_repair(Repair::Nul, number, path_);
+  if (find_invalid_utf8(line) != kNone) note_repair(Repair::Utf8, number, path_);
   repaired_.clear();
   append_repaired_utf8(line, repaired_);
   line = repaired_;

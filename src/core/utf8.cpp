@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace wrenfold {
 
 namespace {
@@ -62,6 +66,17 @@ std::size_t find_invalid_utf8(std::string_view text) {
 std::size_t find_nul_or_high(const char* data, std::size_t size) {
   const unsigned char* base = reinterpret_cast<const unsigned char*>(data);
   std::size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen bytes at a time: the high bits of the bytes, and of the bytes
+  // equal to zero.
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= size) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    i += 16;
+  }
+#endif
   constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
   while (i + 8 <= size) {
     std::uint64_t word;
@@ -78,12 +93,21 @@ std::size_t find_nul_or_high(const char* data, std::size_t size) {
 }
 
 std::size_t find_nul_or_invalid(std::string_view text) {
-  const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
-  const std::size_t limit =
-      nul == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
-  const std::size_t bad = find_invalid_utf8(text.substr(0, limit));
-  if (bad != std::string_view::npos) return bad;
-  return nul == nullptr ? std::string_view::npos : limit;
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // One pass: plain ASCII goes eight bytes at a time, stopping at a NUL
+    // or a high byte.
+    const std::size_t run = find_nul_or_high(text.data() + i, n - i);
+    if (run == std::string_view::npos) break;
+    i += run;
+    if (base[i] == 0) return i;
+    const std::size_t length = sequence_length(base + i, n - i);
+    if (length == 0) return i;
+    i += length;
+  }
+  return std::string_view::npos;
 }
 
 void append_repaired_utf8(std::string_view text, std::string& out) {
