@@ -31,13 +31,7 @@ test_that("writing a data frame survives gctorture", {
 test_that("progress calls, repair warnings and the line limit survive gctorture", {
   f <- withr_tempfile()
   write_toon_df(data.frame(i = 1:3, s = c("a", "b", "c")), f, format = "native", progress = FALSE)
-  start <- wrenfold:::progress_start
-  utils::assignInNamespace("progress_start", function(...) {
-    p <- start(...)
-    p$start <- p$start - 5
-    p
-  }, "wrenfold")
-  on.exit(utils::assignInNamespace("progress_start", start, "wrenfold"), add = TRUE)
+  local_progress_started_before(5)
   drawn <- torture(capture.output(got <- read_toon_df(f, format = "native", progress = TRUE), type = "message"))
   expect_identical(got, data.frame(i = 1:3, s = c("a", "b", "c")))
   expect_match(paste(drawn, collapse = ""), "Reading: ")

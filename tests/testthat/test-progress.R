@@ -53,13 +53,7 @@ test_that("one-call readers and writers draw the line after the delay, clear it,
   write_toon_df(data.frame(id = 1:50), f, format = "native", progress = FALSE)
   out <- withr_tempfile()
   # The fake clock: every line starts five seconds in the past.
-  start <- wrenfold:::progress_start
-  utils::assignInNamespace("progress_start", function(...) {
-    p <- start(...)
-    p$start <- p$start - 5
-    p
-  }, "wrenfold")
-  on.exit(utils::assignInNamespace("progress_start", start, "wrenfold"), add = TRUE)
+  local_progress_started_before(5)
   reading <- "^\rReading: 0 B of [0-9]+ B \\(0%\\), 5s elapsed\r +\r$"
   writing <- "^\rWriting: ([0-9.]+ [kM]?B written, )?5s elapsed\r +\r$"
   cases <- list(
