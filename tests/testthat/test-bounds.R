@@ -11,12 +11,12 @@ test_that("a line longer than wrenfold.max_line_bytes is an error in every reade
   readers <- list(
     read_toon = function() read_toon(f, format = "native"),
     from_toon = function() from_toon(readBin(f, "raw", 1000), format = "standard"),
-    format_toon = function() format_toon(f, is_file = TRUE),
-    toon_info = function() toon_info(f),
-    toon_peek = function() toon_peek(f),
+    format_toon = function() format_toon(f, is_file = TRUE, format = "native"),
+    toon_info = function() toon_info(f, format = "native"),
+    toon_peek = function() toon_peek(f, format = "native"),
     read_toon_df = function() read_toon_df(f, format = "native"),
     from_toon_df = function() from_toon_df(readLines(f), format = "auto"),
-    toon_stream_rows = function() toon_stream_rows(f, identity, progress = FALSE),
+    toon_stream_rows = function() toon_stream_rows(f, identity, progress = FALSE, format = "native"),
     connection = function() read_toon_df(file(f), format = "standard")
   )
   old <- options(wrenfold.max_line_bytes = 100)
@@ -25,7 +25,7 @@ test_that("a line longer than wrenfold.max_line_bytes is an error in every reade
     expect_error(readers[[name]](), "Line 2 is longer than 100 bytes.*wrenfold.max_line_bytes",
                  class = "wrenfold_parse_error", label = name)
   }
-  v <- validate_toon(f, is_file = TRUE)
+  v <- validate_toon(f, is_file = TRUE, format = "native")
   expect_false(v)
   expect_identical(attr(v, "error")$line, 2L)
   options(wrenfold.max_line_bytes = 1000)
@@ -34,7 +34,7 @@ test_that("a line longer than wrenfold.max_line_bytes is an error in every reade
   expect_identical(nrow(read_toon_df(f, format = "native")), 2L)
   for (bad in list(0, -1, NA_real_, "100", c(1, 2))) {
     options(wrenfold.max_line_bytes = bad)
-    expect_error(toon_info(f), "wrenfold.max_line_bytes", class = "wrenfold_argument_error")
+    expect_error(toon_info(f, format = "native"), "wrenfold.max_line_bytes", class = "wrenfold_argument_error")
   }
 })
 
@@ -47,14 +47,14 @@ test_that("a compressed stream of zeros with no line feed stops at the limit, no
   expect_lt(file.size(f), 1e6)
   old <- options(wrenfold.max_line_bytes = 2^20)
   on.exit(options(old), add = TRUE)
-  for (reader in list(function() toon_info(f), function() toon_peek(f),
+  for (reader in list(function() toon_info(f, format = "native"), function() toon_peek(f, format = "native"),
                       function() validate_toon(f, is_file = TRUE, format = "native"))) {
     got <- tryCatch(reader(), error = identity)
     message <- if (inherits(got, "error")) conditionMessage(got) else attr(got, "error")$message
     expect_match(message, "Line 1 is longer than 1048576 bytes")
   }
   if (file.exists("/dev/zero") && .Platform$OS.type == "unix") {
-    expect_error(toon_info("/dev/zero"), "Line 1 is longer than 1048576 bytes", class = "wrenfold_parse_error")
+    expect_error(toon_info("/dev/zero", format = "native"), "Line 1 is longer than 1048576 bytes", class = "wrenfold_parse_error")
   }
 })
 
@@ -84,9 +84,9 @@ test_that("ragged rows may not make a small input a huge frame unless asked to",
 })
 
 test_that("a file named as compressed but cut below its signature is a truncated stream", {
-  expect_error(read_toon(fixture("truncated-bzip2-3-bytes.bz2")), "Truncated bzip2 stream",
+  expect_error(read_toon(fixture("truncated-bzip2-3-bytes.bz2"), format = "native"), "Truncated bzip2 stream",
                class = "wrenfold_parse_error")
-  v <- validate_toon(fixture("truncated-bzip2-3-bytes.bz2"), is_file = TRUE)
+  v <- validate_toon(fixture("truncated-bzip2-3-bytes.bz2"), is_file = TRUE, format = "native")
   expect_false(v)
   expect_match(attr(v, "error")$message, "Truncated bzip2 stream")
   whole <- withr_tempfile()
@@ -99,7 +99,7 @@ test_that("a file named as compressed but cut below its signature is a truncated
       writeBin(readBin(full, "raw", keep), cut)
       expect_error(read_toon(cut, format = "native"), "Truncated", class = "wrenfold_parse_error",
                    label = paste(ext, keep))
-      expect_error(read_toon_df(cut), "Truncated", class = "wrenfold_parse_error", label = paste(ext, keep))
+      expect_error(read_toon_df(cut, format = "native"), "Truncated", class = "wrenfold_parse_error", label = paste(ext, keep))
     }
     # Data after the end of the stream is not a damaged stream.
     extra <- withr_tempfile(paste0(".toon.", ext))
@@ -111,7 +111,7 @@ test_that("a file named as compressed but cut below its signature is a truncated
     writeBin(c(readBin(full, "raw", 1e4), readBin(full, "raw", 1e4)), two)
     expect_identical(toon_peek(two, format = "native")$preview, rep(c("a: 1", "b: \"text\""), 2))
   }
-  expect_error(read_toon(fixture("xz-trailing-garbage.xz")), "Trailing data after the end of the xz stream",
+  expect_error(read_toon(fixture("xz-trailing-garbage.xz"), format = "native"), "Trailing data after the end of the xz stream",
                class = "wrenfold_parse_error")
   # Zero bytes after an xz stream are its padding.
   padded <- withr_tempfile(".toon.xz")
@@ -141,14 +141,14 @@ test_that("a table whose stream writer never filled in its count is refused, or 
   records <- list(list(id = 1L, name = "a"), list(id = 2L, name = "b"))
   readers <- list(
     read_toon_df = function(...) read_toon_df(f, format = "native", ...),
-    from_toon_df = function(...) from_toon_df(readLines(f), format = "auto", ...),
+    from_toon_df = function(...) from_toon_df(readLines(f), format = "native", ...),
     toon_stream_rows = function(...) {
       got <- NULL
-      toon_stream_rows(f, function(df) got <<- rbind(got, df), progress = FALSE, ...)
+      toon_stream_rows(f, function(df) got <<- rbind(got, df), progress = FALSE, format = "native", ...)
       got
     },
     read_toon = function(...) read_toon(f, format = "native", ...),
-    from_toon = function(...) from_toon(readLines(f), format = "auto", ...)
+    from_toon = function(...) from_toon(readLines(f), format = "native", ...)
   )
   for (name in names(readers)) {
     expect_error(readers[[name]](), "Table whose writer did not finish.*line 1, column 2",
@@ -157,7 +157,7 @@ test_that("a table whose stream writer never filled in its count is refused, or 
                    label = name)
     expect_identical(got, if (is.data.frame(got)) want else records, label = name)
   }
-  expect_false(validate_toon(f, is_file = TRUE))
+  expect_false(validate_toon(f, is_file = TRUE, format = "native"))
   # A closed stream of no rows has the same count and is an empty table.
   empty <- withr_tempfile()
   w <- toon_stream_writer(empty, c("a", "b"), format = "native", progress = FALSE)

@@ -45,7 +45,7 @@ test_that("every reader refuses NUL bytes and bad UTF-8 in strict mode, with lin
   table_readers <- list(
     read_df_native = function(f) read_toon_df(f, format = "native"),
     read_df_standard = function(f) read_toon_df(f, format = "standard"),
-    from_df = function(f) from_toon_df(readBin(f, "raw", 1000), format = "auto"),
+    from_df = function(f) from_toon_df(readBin(f, "raw", 1000), format = "native"),
     stream = function(f) toon_stream_rows(f, identity, format = "native", progress = FALSE)
   )
   for (case in cases) {
