@@ -177,6 +177,11 @@ as.character.toon <- function(x, ...) {
 #'   partial file under its name. A connection that is not open is opened in
 #'   binary mode and closed afterwards; one that is open is left open, and
 #'   written as text when it was opened in text mode (as [stdout()] is).
+#' @param progress Show a progress line on the console (stderr) while the
+#'   writing lasts longer than two seconds: the bytes written and the time
+#'   taken, cleared at the end. By default in interactive sessions only;
+#'   `options(wrenfold.show_progress = FALSE)` turns it off everywhere.
+#'   Long writes stop at an interrupt (Ctrl-C) either way.
 #' @return `x`, invisibly.
 #' @seealso [read_toon()] to read it back; [write_toon_df()] for data frames;
 #'   [toon-formats] for the two layouts.
@@ -187,11 +192,15 @@ as.character.toon <- function(x, ...) {
 #' unlink(f)
 #' @export
 write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE,
-                       format = getOption("wrenfold.format", "standard"), delimiter = ",") {
+                       format = getOption("wrenfold.format", "standard"), delimiter = ",",
+                       progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE))) {
   target <- check_output(file, "file")
   options <- writer_options(pretty, indent, strict, format, delimiter, missing(format))
   output <- prepare_io(target, urls = FALSE)
   on.exit(release(output), add = TRUE)
+  p <- progress_start(check_progress(progress), "Writing")
+  on.exit(progress_done(p), add = TRUE)
+  options$progress_tick <- progress_ticker(p)
   .Call(C_write_toon, x, output$value, options)
   invisible(x)
 }
@@ -231,7 +240,8 @@ write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE,
 #' unlink(f)
 #' @export
 write_toon_df <- function(df, file, pretty = TRUE, indent = 2L, strict = TRUE,
-                          format = getOption("wrenfold.format", "standard"), delimiter = ",") {
+                          format = getOption("wrenfold.format", "standard"), delimiter = ",",
+                          progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE))) {
   if (!is.data.frame(df)) {
     abort_argument(sprintf("`df` must be a data frame, not %s", describe(df)))
   }
@@ -239,6 +249,9 @@ write_toon_df <- function(df, file, pretty = TRUE, indent = 2L, strict = TRUE,
   options <- writer_options(pretty, indent, strict, format, delimiter, missing(format))
   output <- prepare_io(target, urls = FALSE)
   on.exit(release(output), add = TRUE)
+  p <- progress_start(check_progress(progress), "Writing")
+  on.exit(progress_done(p), add = TRUE)
+  options$progress_tick <- progress_ticker(p)
   .Call(C_write_table, df, output$value, options)
   invisible(df)
 }

@@ -1,9 +1,10 @@
 # A progress line for the streaming reader and writer, drawn on stderr
-# between batches: nothing for work that ends within two seconds, then rows,
-# bytes and an estimate of the time left, redrawn at most four times a
-# second and cleared when the work is done. Everything here runs in R
-# between two batches; the native routines only report how much input is
-# left.
+# between batches, and for the one-call readers and writers, drawn when the
+# native routine reports between two pieces of its work: nothing for work
+# that ends within two seconds, then rows (when known), bytes and an
+# estimate of the time left, redrawn at most four times a second and
+# cleared when the work is done. Everything here runs in R; the native
+# routines only report how much input is left or output written.
 
 progress_delay <- 2
 progress_interval <- 0.25
@@ -34,6 +35,30 @@ progress_step <- function(p, rows, remaining = NA_real_) {
   invisible(p)
 }
 
+# The function a one-call routine is handed (`progress_tick` of its options
+# record): NULL when the line is off, so that the routine never calls R for
+# it. The routine calls it with the input bytes left and the output bytes
+# written so far (NA when unknown).
+progress_ticker <- function(p) {
+  if (!p$enabled) return(NULL)
+  p$rows <- NA_real_
+  function(remaining, written) progress_bytes(p, remaining, written)
+}
+
+progress_bytes <- function(p, remaining, written) {
+  now <- proc.time()[["elapsed"]]
+  elapsed <- now - p$start
+  if (elapsed < progress_delay || now - p$drawn < progress_interval) return(invisible(p))
+  p$drawn <- now
+  text <- if (!is.na(written) && written > 0) {
+    sprintf("%s: %s written, %s elapsed", p$what, format_bytes(written), format_seconds(elapsed))
+  } else {
+    progress_text(p$what, NA_real_, p$total, remaining, elapsed)
+  }
+  progress_draw(p, text)
+  invisible(p)
+}
+
 progress_done <- function(p) {
   if (p$width > 0L) {
     cat("\r", strrep(" ", p$width), "\r", sep = "", file = stderr())
@@ -48,19 +73,22 @@ progress_draw <- function(p, text) {
   p$width <- nchar(text)
 }
 
+# `rows` NA leaves the rows out (work that counts bytes only).
 progress_text <- function(what, rows, total, remaining, elapsed) {
-  text <- sprintf("%s: %s rows", what, format(rows, big.mark = ",", scientific = FALSE))
+  parts <- if (is.na(rows)) character() else sprintf("%s rows", format(rows, big.mark = ",", scientific = FALSE))
   if (!is.na(total) && total > 0 && !is.na(remaining)) {
     done <- min(max(total - remaining, 0), total)
     fraction <- done / total
-    text <- sprintf("%s, %s of %s (%d%%), %s elapsed", text, format_bytes(done), format_bytes(total),
-                    as.integer(floor(100 * fraction)), format_seconds(elapsed))
+    parts <- c(parts, sprintf("%s of %s (%d%%)", format_bytes(done), format_bytes(total),
+                              as.integer(floor(100 * fraction))),
+               sprintf("%s elapsed", format_seconds(elapsed)))
     if (fraction > 0 && fraction < 1) {
-      text <- sprintf("%s, about %s left", text, format_seconds(elapsed * (1 - fraction) / fraction))
+      parts <- c(parts, sprintf("about %s left", format_seconds(elapsed * (1 - fraction) / fraction)))
     }
-    return(text)
+  } else {
+    parts <- c(parts, sprintf("%s elapsed", format_seconds(elapsed)))
   }
-  sprintf("%s, %s elapsed", text, format_seconds(elapsed))
+  sprintf("%s: %s", what, paste(parts, collapse = ", "))
 }
 
 format_bytes <- function(n) {

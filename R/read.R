@@ -43,6 +43,10 @@
 #'   a warning and those words as numbers (`FALSE`). Under the native rules
 #'   bare words are text, and a malformed quoted string is kept as text with
 #'   its quotes, whatever `strict` says.
+#'   Either way text that no R string can hold (NUL bytes, bytes that are
+#'   not UTF-8, escapes of NUL or of a lone surrogate) is refused with its
+#'   line and column (`TRUE`), or repaired with one warning (`FALSE`): see
+#'   [wrenfold-package].
 #' @param simplify Turn arrays of one primitive kind into atomic vectors
 #'   (`TRUE`), or keep every array a list (`FALSE`).
 #' @param allow_comments Treat `#` and `//` as comments.
@@ -52,6 +56,11 @@
 #' @param indent Spaces per indentation level of a TOON 4.0 document (its
 #'   `indentSize`); the native layout needs none.
 #' @param format `"auto"`, `"native"` or `"standard"` (TOON 4.0).
+#' @param progress Show a progress line on the console (stderr) while the
+#'   file is read for longer than two seconds: bytes read of the file's size
+#'   and an estimate of the time left, cleared at the end. By default in
+#'   interactive sessions only; `options(wrenfold.show_progress = FALSE)`
+#'   turns it off everywhere.
 #' @return The R value of the document.
 #' @seealso [to_toon()] for the reverse, [validate_toon()] to check a document,
 #'   [toon-formats] for the two layouts and how `"auto"` decides.
@@ -80,12 +89,21 @@ from_toon <- function(x, strict = TRUE, simplify = TRUE, allow_comments = TRUE,
 #' @export
 read_toon <- function(file, strict = TRUE, simplify = TRUE, allow_comments = TRUE,
                       allow_duplicate_keys = TRUE, indent = 2L,
+                      progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
                       format = c("auto", "native", "standard")) {
   file <- check_input(file)
   options <- read_options(strict, simplify, allow_comments, allow_duplicate_keys, indent, format)
   input <- prepare_io(file)
   on.exit(release(input), add = TRUE)
+  p <- progress_start(check_progress(progress), "Reading", input_size(input))
+  on.exit(progress_done(p), add = TRUE)
+  options$progress_tick <- progress_ticker(p)
   .Call(C_read_value, input$value, TRUE, options)
+}
+
+# The size of a file to read, for progress; NA for a connection.
+input_size <- function(input) {
+  if (is.character(input$value)) file.size(input$value) else NA_real_
 }
 
 # The options record of the general readers.

@@ -102,10 +102,20 @@
 #'   header's.
 #' @param n_mismatch `"warn"` or `"error"` when the declared row count
 #'   differs from the rows read.
-#' @param max_extra_cols Most columns that ragged rows may add in total;
-#'   `Inf` for no limit, `0` to refuse any.
+#' @param max_extra_cols Most columns that ragged rows may add in total,
+#'   `0` to refuse any. The default, `Inf`, sets no fixed number but keeps
+#'   the table in proportion to its input: once ragged rows (short rows
+#'   padded, or wide rows that widen every row before them) have made up
+#'   more than 1,048,576 `NA` cells, they may make up at most 64 for each
+#'   cell read, so that a small file cannot ask for a huge frame. A finite
+#'   value lifts that bound: ask for the columns you expect (for example
+#'   `max_extra_cols = 1e6`).
 #' @param strict Native: refuse tab characters in the indentation of rows.
 #'   TOON 4.0: refuse every error of the format that concerns the table.
+#'   Both: refuse text that no R string can hold and a table whose stream
+#'   writer never filled in its count (the padded `[000000000000]` followed
+#'   by rows); with `FALSE` the text is repaired and the rows present are
+#'   read, with a warning.
 #' @param allow_comments Native only: skip lines starting with `#` or `//`
 #'   and cut trailing `#` comments outside quotes.
 #' @param allow_duplicate_keys Accepted for symmetry with `from_toon()`; the
@@ -146,6 +156,7 @@ read_toon_df <- function(file, key = NULL, col_types = NULL,
                          max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
                          allow_duplicate_keys = TRUE, warn = TRUE, n_max = Inf, skip = 0,
                          col_select = NULL, tz = "UTC", indent = 2L,
+                         progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
                          format = c("auto", "native", "standard")) {
   file <- check_input(file)
   options <- table_options(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
@@ -154,6 +165,9 @@ read_toon_df <- function(file, key = NULL, col_types = NULL,
   tz <- check_string(tz)
   input <- prepare_io(file)
   on.exit(release(input), add = TRUE)
+  p <- progress_start(check_progress(progress), "Reading", input_size(input))
+  on.exit(progress_done(p), add = TRUE)
+  options$progress_tick <- progress_ticker(p)
   finish_frame(.Call(C_read_table, input$value, FALSE, options), tz)
 }
 

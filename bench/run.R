@@ -106,6 +106,17 @@ add("wdfstd", "table write, TOON 4.0", if (is.na(std_writer)) "NULL" else std_wr
     check = "file.size(out)", peer = "fwrite1",
     skip = if (is.na(std_writer)) "no writer takes format = \"standard\"")
 
+# The progress line of one-call work: asked off (as every other case runs
+# outside an interactive session) and on, against the plain call.
+g <- "progress line"
+prog <- has_arg(read_toon_df, "progress")
+add("rdfprogoff", g, 'read_toon_df(D("table.toon"), progress = FALSE)', peer = "rdf1", input = "table.toon",
+    skip = if (!prog) "read_toon_df has no `progress`")
+add("rdfprogon", g, 'read_toon_df(D("table.toon"), progress = TRUE)', peer = "rdf1", input = "table.toon",
+    skip = if (!prog) "read_toon_df has no `progress`")
+add("wdfprogoff", g, 'write_toon_df(df, out, strict = FALSE, progress = FALSE)', setup = df_setup,
+    check = "file.size(out)", peer = "wdf", skip = if (!prog) "write_toon_df has no `progress`")
+
 g <- "nested read"
 text_of <- function(name) sprintf('txt <- readChar(D("%s"), file.size(D("%s")), useBytes = TRUE)', name, name)
 add("fromtoon", g, "from_toon(txt)", setup = text_of("nested.toon"), peer = "fromjson", input = "nested.toon")

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/parse_error.h"
 #include "parser/parser.h"
 
 using namespace wrenfold;
@@ -22,8 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (l.has_value() != quoted) std::abort();
   if (s && *s != *l) std::abort();
   if (l && l->size() > size - 2) std::abort();
-  // The primitive reader never throws on one line of text.
-  (void)strict.parse_primitive(text);
+  // The primitive reader never throws on one line of text, but for the
+  // strict refusal of a string no R string can hold.
+  try {
+    (void)strict.parse_primitive(text);
+  } catch (const ParseError& e) {
+    if (std::string_view(e.what()) != "String escapes a NUL or lone surrogate") std::abort();
+  }
   (void)lax.parse_primitive(text);
   return 0;
 }

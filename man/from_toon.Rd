@@ -22,6 +22,7 @@ read_toon(
   allow_comments = TRUE,
   allow_duplicate_keys = TRUE,
   indent = 2L,
+  progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
   format = c("auto", "native", "standard")
 )
 }
@@ -39,7 +40,11 @@ tabs in the indentation and lines that fit nowhere are errors, and
 \code{NaN}, \code{Inf} and \code{-Inf} are text (\code{TRUE}); or those lines are read with
 a warning and those words as numbers (\code{FALSE}). Under the native rules
 bare words are text, and a malformed quoted string is kept as text with
-its quotes, whatever \code{strict} says.}
+its quotes, whatever \code{strict} says.
+Either way text that no R string can hold (NUL bytes, bytes that are
+not UTF-8, escapes of NUL or of a lone surrogate) is refused with its
+line and column (\code{TRUE}), or repaired with one warning (\code{FALSE}): see
+\link{wrenfold-package}.}
 
 \item{simplify}{Turn arrays of one primitive kind into atomic vectors
 (\code{TRUE}), or keep every array a list (\code{FALSE}).}
@@ -62,6 +67,12 @@ bytes tell whatever its name; a URL (\verb{http://}, \verb{https://}, \verb{ftp:
 \code{.gz}); or a connection. A connection that is not open is opened in
 binary mode and closed afterwards; an open one is read from where it
 stands and left open.}
+
+\item{progress}{Show a progress line on the console (stderr) while the
+file is read for longer than two seconds: bytes read of the file's size
+and an estimate of the time left, cleared at the end. By default in
+interactive sessions only; \code{options(wrenfold.show_progress = FALSE)}
+turns it off everywhere.}
 }
 \value{
 The R value of the document.

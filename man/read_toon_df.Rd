@@ -21,6 +21,7 @@ read_toon_df(
   col_select = NULL,
   tz = "UTC",
   indent = 2L,
+  progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
   format = c("auto", "native", "standard")
 )
 
@@ -66,11 +67,21 @@ header's.}
 \item{n_mismatch}{\code{"warn"} or \code{"error"} when the declared row count
 differs from the rows read.}
 
-\item{max_extra_cols}{Most columns that ragged rows may add in total;
-\code{Inf} for no limit, \code{0} to refuse any.}
+\item{max_extra_cols}{Most columns that ragged rows may add in total,
+\code{0} to refuse any. The default, \code{Inf}, sets no fixed number but keeps
+the table in proportion to its input: once ragged rows (short rows
+padded, or wide rows that widen every row before them) have made up
+more than 1,048,576 \code{NA} cells, they may make up at most 64 for each
+cell read, so that a small file cannot ask for a huge frame. A finite
+value lifts that bound: ask for the columns you expect (for example
+\code{max_extra_cols = 1e6}).}
 
 \item{strict}{Native: refuse tab characters in the indentation of rows.
-TOON 4.0: refuse every error of the format that concerns the table.}
+TOON 4.0: refuse every error of the format that concerns the table.
+Both: refuse text that no R string can hold and a table whose stream
+writer never filled in its count (the padded \verb{[000000000000]} followed
+by rows); with \code{FALSE} the text is repaired and the rows present are
+read, with a warning.}
 
 \item{allow_comments}{Native only: skip lines starting with \verb{#} or \verb{//}
 and cut trailing \verb{#} comments outside quotes.}
@@ -97,6 +108,12 @@ Columns added by ragged rows are not kept when \code{col_select} is given.}
 offset they read.}
 
 \item{indent}{Spaces per indentation level of TOON 4.0 text.}
+
+\item{progress}{Show a progress line on the console (stderr) while the
+file is read for longer than two seconds: bytes read of the file's size
+and an estimate of the time left, cleared at the end. By default in
+interactive sessions only; \code{options(wrenfold.show_progress = FALSE)}
+turns it off everywhere.}
 
 \item{format}{\code{"auto"}, \code{"native"} or \code{"standard"} (TOON 4.0); see the
 sections above.}

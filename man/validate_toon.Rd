@@ -36,7 +36,11 @@ tabs in the indentation and lines that fit nowhere are errors, and
 \code{NaN}, \code{Inf} and \code{-Inf} are text (\code{TRUE}); or those lines are read with
 a warning and those words as numbers (\code{FALSE}). Under the native rules
 bare words are text, and a malformed quoted string is kept as text with
-its quotes, whatever \code{strict} says.}
+its quotes, whatever \code{strict} says.
+Either way text that no R string can hold (NUL bytes, bytes that are
+not UTF-8, escapes of NUL or of a lone surrogate) is refused with its
+line and column (\code{TRUE}), or repaired with one warning (\code{FALSE}): see
+\link{wrenfold-package}.}
 
 \item{allow_comments}{Treat \verb{#} and \verb{//} as comments.}
 

@@ -12,16 +12,34 @@ values to TOON and back, validates and reformats documents, and reads large
 tabular files into data frames, in batches when they do not fit in memory.
 }
 \details{
-It reads and writes two layouts: its own, and the public format TOON 4.0;
-readers tell them apart by themselves. See \link{toon-formats}.
+It reads and writes two layouts: the public format TOON 4.0, which its
+writers write by default, and its own; readers tell them apart by
+themselves. See \link{toon-formats}.
 
 Options:
 \itemize{
-\item \code{wrenfold.format}: the layout the writers write, \code{"native"} (the
-default) or \code{"standard"}.
+\item \code{wrenfold.format}: the layout the writers write, \code{"standard"} (TOON
+4.0, the default) or \code{"native"}.
 \item \code{wrenfold.show_progress}: \code{FALSE} turns off the progress line of the
-streaming reader and writer in interactive sessions.
+readers and writers (\code{read_toon()}, \code{read_toon_df()}, \code{write_toon()},
+\code{write_toon_df()} and the streaming ones) in interactive sessions.
+\item \code{wrenfold.max_line_bytes}: the longest line, in bytes, that any reader
+holds: 1 GiB (\code{2^30}) by default, far above real documents. A longer
+line (a damaged or hostile file, a compressed stream of zeros,
+\verb{/dev/zero}) is an error naming the line and this option, before its
+memory is taken. Set a number of bytes, or \code{Inf} for no limit.
 }
+
+Every reader and writer checks for an interrupt (Ctrl-C) between pieces
+of its work, so long work stops within a fraction of a second, closes
+its files and leaves no temporary file.
+
+Text that R strings cannot hold is refused in strict mode (the default)
+with its line and column: NUL bytes, bytes that are not UTF-8, and
+escapes of NUL or of a lone surrogate (\code{"\\\\u0000"}, \code{"\\\\ud83d"}). With
+\code{strict = FALSE} NUL bytes and escapes of NUL are dropped, every other
+offending byte or escape becomes U+FFFD, and one warning names the first
+line changed.
 }
 \author{
 \strong{Maintainer}: wrenfold authors \email{maintainers@users.noreply.c-seed-bbf62688.example}

@@ -11,7 +11,8 @@ write_toon_df(
   indent = 2L,
   strict = TRUE,
   format = getOption("wrenfold.format", "standard"),
-  delimiter = ","
+  delimiter = ",",
+  progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE))
 )
 }
 \arguments{
@@ -44,6 +45,12 @@ at least 1.}
 \item{delimiter}{The delimiter of TOON 4.0 arrays and rows: \code{","}, \code{"\\\\t"}
 (tab) or \code{"|"}. Every array header declares it, and strings holding it are
 quoted. Used by \code{format = "standard"} only.}
+
+\item{progress}{Show a progress line on the console (stderr) while the
+writing lasts longer than two seconds: the bytes written and the time
+taken, cleared at the end. By default in interactive sessions only;
+\code{options(wrenfold.show_progress = FALSE)} turns it off everywhere.
+Long writes stop at an interrupt (Ctrl-C) either way.}
 }
 \value{
 \code{df}, invisibly.

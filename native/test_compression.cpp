@@ -267,10 +267,15 @@ TEST(Codec, CorruptStreamsThrowWithoutRawBytes) {
       std::string message = error_of([&] { decompress(bytes, 4096, SIZE_MAX, name); });
       ASSERT_FALSE(message.empty()) << codec_name(codec) << ": damage not noticed";
       EXPECT_TRUE(message.rfind("Corrupt " + std::string(codec_name(codec)) + " stream: " + name, 0) == 0 ||
-                  message.rfind("Truncated " + std::string(codec_name(codec)), 0) == 0)
+                  message.rfind("Truncated " + std::string(codec_name(codec)), 0) == 0 ||
+                  message.rfind("Trailing data after the end of the " + std::string(codec_name(codec)), 0) == 0)
           << message;
       EXPECT_TRUE(printable(message)) << message;
     }
+    // Bytes after the last member are named for what they are.
+    EXPECT_EQ(error_of([&] { decompress(packed + "\x01\x02garbage\xff\n", 4096, SIZE_MAX, name); }),
+              "Trailing data after the end of the " + std::string(codec_name(codec)) + " stream: " + name +
+                  "\n  File: " + name);
   }
 }
 

@@ -827,11 +827,15 @@ TEST(StandardParser, Strings) {
       {"key with a quote inside", "a\"b\": 1", "{a\"b\"=1}"},
       {"escaped quote before a colon", "\"a\\\":b\": 1", "{a\":b=1}"},
   });
-  {
-    StandardParser parser(options(true));
-    auto root = parser.parse_string("a: \"x\\u0000y\"");
-    EXPECT_EQ(root->object_entries[0].second->string_value, std::string("x\0y", 3));
-  }
+  // R strings hold no NUL: refused in strict mode, dropped otherwise; a
+  // lone surrogate becomes U+FFFD when not strict.
+  check_strict({
+      {"escaped NUL", "a: \"x\\u0000y\"", "error: NUL character in unicode escape: \\u0000 @1:6"},
+  });
+  check_loose({
+      {"escaped NUL dropped", "a: \"x\\u0000y\"", "{a='xy'}"},
+      {"lone surrogate replaced", "a: \"\\uD83D!\"", "{a='\xEF\xBF\xBD!'}"},
+  });
   check_strict({
       {"unknown escape", "a: \"\\q\"", "error: Invalid escape sequence: \\q @1:5"},
       {"slash escape", "a: \"\\/\"", "error: Invalid escape sequence: \\/ @1:5"},
@@ -899,7 +903,7 @@ TEST(StandardParser, Utf8) {
       {"last scalar value", "a: \xF4\x8F\xBF\xBF", "{a='\xF4\x8F\xBF\xBF'}"},
   });
   check_loose({
-      {"bytes passed through", "a: \xFF\xC0", "{a='\xFF\xC0'}"},
+      {"each bad byte replaced", "a: \xFF\xC0", "{a='\xEF\xBF\xBD\xEF\xBF\xBD'}"},
   });
 }
 

@@ -9,6 +9,7 @@
 
 #include "boundary/frame_columns.h"
 #include "boundary/r_data.h"
+#include "core/pace.h"
 #include "core/parse_error.h"
 #include "encoder/format.h"
 #include "encoder/row_writer.h"
@@ -104,6 +105,7 @@ void Encoder::fail_frame_cell(const FrameColumns& frame, std::size_t column, std
 
 void Encoder::encode_value(SEXP x, int depth) {
   if (depth > kMaxDepth) depth_exceeded();
+  if ((++values_since_pace_ & kPaceMask) == 0) pace();
   if (x == R_NilValue) {
     encode_null();
     return;
@@ -376,6 +378,7 @@ void Encoder::flush_to_sink() {
   std::string_view text = buffer.view();
   sink_->write(text.data(), text.size());
   buffer.clear();
+  pace_written(text.size());
 }
 
 void Encoder::encode_dataframe_tabular(SEXP df, int depth) {
@@ -407,7 +410,11 @@ void Encoder::write_frame(FrameColumns& frame, int depth) {
     if (!writer.write_rows(frame.cells(), begin, stop, buffer, bad)) {
       fail_frame_cell(frame, bad.column, bad.row, bad.value);
     }
-    if (sink_ != nullptr && buffer.size() >= kSinkChunk) flush_to_sink();
+    if (sink_ != nullptr && buffer.size() >= kSinkChunk) {
+      flush_to_sink();
+    } else {
+      pace();
+    }
   }
 }
 

@@ -106,6 +106,9 @@ class Encoder {
   static constexpr std::size_t kSinkChunk = 1u << 20;
   // Rows of a frame written between two looks at the sink.
   static constexpr std::size_t kRowPiece = 4096;
+  // Values encoded between two calls of pace(), less one.
+  static constexpr std::uint64_t kPaceMask = 4095;
+  std::uint64_t values_since_pace_ = 0;
 
   EncodeOptions options;
   WriteBuffer buffer;

@@ -20,6 +20,7 @@
 
 #include "boundary/r.h"
 #include "boundary/unwind.h"
+#include "boundary/work_r.h"
 #include "core/parse_error.h"
 
 namespace wrenfold {
@@ -102,7 +103,11 @@ SEXP run_routine(const ErrorStyle& style, Body&& body) {
   enum { kDone, kUnwind, kError } outcome = kDone;
   SEXP result = R_NilValue;
   try {
+    // Pacing, repairs and the line limit of this call; gone before R
+    // takes over again.
+    RoutineWork work;
     result = body();
+    work.finish(result);
   } catch (const UnwindException&) {
     outcome = kUnwind;
   } catch (const ArgumentError& e) {

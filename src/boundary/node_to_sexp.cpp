@@ -2,6 +2,7 @@
 
 #include "boundary/args.h"
 #include "boundary/unwind.h"
+#include "core/pace.h"
 
 namespace wrenfold {
 
@@ -28,6 +29,9 @@ namespace {
 using Context = NodeConverter::Context;
 
 SEXP convert(const Node* node, const Context& cx);
+
+// Values made between two calls of pace().
+std::uint64_t converted = 0;
 
 SEXP convert_list(const Node* node, const Context& cx) {
   const auto& items = node->array_items;
@@ -128,6 +132,7 @@ SEXP convert_object(const Node* node, const Context& cx) {
 
 // Recursion is as deep as the tree, which the parser bounds.
 SEXP convert(const Node* node, const Context& cx) {
+  if ((++converted & 4095) == 0) pace();
   if (node == nullptr) return R_NilValue;
   switch (node->type) {
     case NodeType::Bool:

@@ -10,6 +10,7 @@
 #include "boundary/preserved.h"
 #include "boundary/r_data.h"
 #include "boundary/unwind.h"
+#include "core/pace.h"
 #include "core/parse_error.h"
 #include "encoder/format.h"
 #include "encoder/standard_encoder.h"
@@ -119,7 +120,11 @@ bool dims_fit(SEXP dim, R_xlen_t length) {
 
 class Mapper {
  public:
+  // Values mapped, for pacing the work.
+  std::uint64_t paced_ = 0;
+
   NodePtr value(SEXP x, int depth) {
+    if ((++paced_ & 4095) == 0) pace();
     if (x == R_NilValue) return Node::make_null();
     const int type = TYPEOF(x);
     if (type == VECSXP) {

@@ -48,6 +48,7 @@ StandardEncodeOptions standard_options(int indent, const std::string& delimiter)
 void write_all(Output& out, std::string_view text) {
   try {
     out.sink->write(text.data(), text.size());
+    pace_written(text.size());
     out.sink->finish();
   } catch (const SinkError& e) {
     throw PlainError(out.connection ? std::string(e.what()) : "write failed: " + out.name);
@@ -70,6 +71,7 @@ extern "C" SEXP C_write_toon(SEXP x, SEXP file, SEXP options_list) {
   static const ErrorStyle style{"Error encoding to TOON: ", true};
   return run_routine(style, [&] {
     const OptionList o(options_list);
+    show_progress(o.get("progress_tick"));
     // Encoded whole before the output is touched: an encoding error leaves
     // an existing file as it was. The bytes are to_toon()'s, which end at a
     // NUL as R strings do.
@@ -126,6 +128,7 @@ extern "C" SEXP C_write_table(SEXP df, SEXP file, SEXP options_list) {
   static const ErrorStyle style{"Error writing tabular TOON: ", true};
   return run_routine(style, [&] {
     const OptionList o(options_list);
+    show_progress(o.get("progress_tick"));
     if (TYPEOF(df) != VECSXP) throw std::invalid_argument("data frame must be a list");
     const int indent = o.whole("indent", 2);
     const bool standard = o.text("format", "native") == "standard";

@@ -44,6 +44,7 @@ extern "C" SEXP C_read_table(SEXP input, SEXP is_text, SEXP options) {
   return run_routine(text ? text_style : file_style, [&] {
     TabularParseOptions parse_options;
     fill_table_options(parse_options, OptionList(options));
+    show_progress(OptionList(options).get("progress_tick"));
     TabularParser parser(parse_options);
     try {
       if (text) {

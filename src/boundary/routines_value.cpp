@@ -90,6 +90,7 @@ extern "C" SEXP C_read_value(SEXP input, SEXP is_file, SEXP options) {
   static const ErrorStyle style{"Error parsing TOON: ", true};
   return run_routine(style, [&] {
     const OptionList o(options);
+    show_progress(o.get("progress_tick"));
     const bool simplify = o.flag("simplify", true);
     // A native document is converted while it is read, its outermost
     // arrays item by item, so that its whole tree never exists at once.

@@ -7,6 +7,7 @@
 
 #include "boundary/r_data.h"
 #include "boundary/r_to_node.h"
+#include "core/pace.h"
 #include "encoder/row_writer.h"
 
 namespace wrenfold {
@@ -74,7 +75,10 @@ void write_standard_table(FrameColumns& frame, const StandardEncodeOptions& opti
     writer.write_rows(frame.cells(), begin, stop, out, unused);
     if (sink != nullptr) {
       sink->write(out.view().data(), out.size());
+      pace_written(out.size());
       out.clear();
+    } else {
+      pace();
     }
   }
   if (sink != nullptr && out.size() > 0) {

@@ -8,6 +8,7 @@
 #include "boundary/columns_r.h"
 #include "boundary/r_keep.h"
 #include "boundary/unwind.h"
+#include "core/pace.h"
 
 namespace wrenfold {
 
@@ -134,6 +135,9 @@ struct Context {
 };
 
 SEXP convert(const Node* node, const Context& cx);
+
+// Values made between two calls of pace().
+std::uint64_t converted = 0;
 
 // An atomic vector of `shape` from values that are all of that kind or null.
 template <typename Values>
@@ -268,6 +272,7 @@ SEXP object(const Node* node, const Context& cx) {
 
 // Recursion is as deep as the tree, which the parser bounds.
 SEXP convert(const Node* node, const Context& cx) {
+  if ((++converted & 4095) == 0) pace();
   if (node == nullptr) return R_NilValue;
   switch (node->type) {
     case NodeType::Bool: return Rf_ScalarLogical(node->bool_value ? TRUE : FALSE);

@@ -81,6 +81,17 @@ std::size_t MemorySource::read(char* into, std::size_t max) {
 
 namespace {
 
+// The bytes codec_of_magic() needs to know a file of `codec`.
+std::size_t signature_size(Codec codec) {
+  switch (codec) {
+    case Codec::Gzip: return 3;
+    case Codec::Bzip2: return 10;
+    case Codec::Xz: return 6;
+    case Codec::Zstd: return 4;
+    default: return 0;
+  }
+}
+
 // The text of `raw`, its codec told by its first bytes (read here).
 std::unique_ptr<ByteSource> text_of(std::unique_ptr<ByteSource> raw) {
   // A source may hand out fewer bytes than asked before its end (a pipe, a
@@ -93,6 +104,13 @@ std::unique_ptr<ByteSource> text_of(std::unique_ptr<ByteSource> raw) {
     got += n;
   }
   const Codec codec = codec_of_magic(std::string_view(head, got));
+  // A file named as compressed but shorter than its format's signature was
+  // cut short (a few bytes of "BZh" are no document).
+  const Codec named = codec_of_extension(raw->name());
+  if (codec == Codec::Plain && named != Codec::Plain && got < signature_size(named)) {
+    throw ParseError(std::string("Truncated ") + codec_name(named) + " stream: " + raw->name(), 0, 0, "",
+                     raw->name());
+  }
   if (codec != Codec::Plain && !codec_built_in(codec)) {
     throw ParseError(codec_missing_message(codec), 0, 0, "", raw->name());
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/codec_libraries.h"
+#include "core/pace.h"
 
 namespace wrenfold {
 
@@ -16,14 +17,19 @@ namespace {
 // to the inner sink each time it fills.
 class Compressor : public ByteSink {
  public:
+  static constexpr std::size_t kPacedStep = std::min<std::size_t>(kCodecStepLimit, std::size_t{4} << 20);
+
   void write(const char* data, std::size_t size) override {
     if (finished_) throw std::logic_error("compressing sink: write after finish");
     start_once();
     while (size > 0) {
       if (used_ == kCompressedOutputSize) drain();
-      const std::size_t offered = std::min(size, kCodecStepLimit);
+      // Steps of a few megabytes: the work is paced between them, so that a
+      // long compression stops when the user asks.
+      const std::size_t offered = std::min(size, kPacedStep);
       CodecStep s = step(data, offered, out_.get() + used_, kCompressedOutputSize - used_, false);
       if (s.used == 0 && s.produced == 0) stuck();
+      pace();
       data += s.used;
       size -= s.used;
       used_ += s.produced;
@@ -45,6 +51,7 @@ class Compressor : public ByteSink {
       used_ += s.produced;
       if (s.ended) break;
       if (s.produced == 0) stuck();
+      pace();
     }
     drain();
     inner_->finish();

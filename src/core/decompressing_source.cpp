@@ -5,13 +5,37 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "core/codec.h"
 #include "core/codec_libraries.h"
 #include "core/parse_error.h"
 
 namespace wrenfold {
 
 namespace {
+
+// Whether `head`, the bytes after a finished member (as many as are at
+// hand), could be the start of another member of `codec`.
+bool could_start_member(Codec codec, std::string_view head) {
+  using namespace std::string_view_literals;
+  std::string_view magic;
+  switch (codec) {
+    case Codec::Gzip: magic = "\x1f\x8b"sv; break;
+    case Codec::Bzip2: magic = "BZh"sv; break;
+    case Codec::Xz: magic = "\xfd" "7zXZ\x00"sv; break;
+    case Codec::Zstd:
+      // A frame, or a skippable frame (16 magic numbers).
+      if (head.size() >= 1 && (static_cast<unsigned char>(head[0]) & 0xF0) == 0x50) {
+        return head.substr(1, 3) == "\x2a\x4d\x18"sv.substr(0, std::min<std::size_t>(3, head.size() - 1));
+      }
+      magic = "\x28\xb5\x2f\xfd"sv;
+      break;
+    default: return true;
+  }
+  const std::size_t n = std::min(head.size(), magic.size());
+  return head.substr(0, n) == magic.substr(0, n);
+}
 
 // The loop every codec shares: feed the input a piece at a time, write into
 // the caller's buffer, start over at each member that follows another, and
@@ -29,10 +53,12 @@ class Decompressor : public ByteSource {
       pos_ += s.used;
       produced += s.produced;
       if (s.ended) {
+        if (codec_ == Codec::Xz) skip_stream_padding();
         if (pos_ == size_ && !input_ended_) refill();
         if (pos_ == size_) {
           done_ = true;
         } else {
+          check_next_member();
           restart();
         }
         continue;
@@ -78,6 +104,23 @@ class Decompressor : public ByteSource {
     pos_ = 0;
     size_ = input_->read(piece_.get(), kCompressedPieceSize);
     if (size_ == 0) input_ended_ = true;
+  }
+  // xz streams may be followed by zero bytes of padding.
+  void skip_stream_padding() {
+    for (;;) {
+      while (pos_ < size_ && piece_[pos_] == '\0') ++pos_;
+      if (pos_ < size_ || input_ended_) return;
+      refill();
+    }
+  }
+  // What follows a finished member must start like another one: anything
+  // else is data after the end of the stream, not a damaged stream.
+  void check_next_member() {
+    const std::string_view next(piece_.get() + pos_, std::min<std::size_t>(size_ - pos_, kMagicSize));
+    if (could_start_member(codec_, next)) return;
+    throw ParseError(std::string("Trailing data after the end of the ") + codec_name(codec_) +
+                         " stream: " + name(),
+                     0, 0, "", name());
   }
 
   Codec codec_;
@@ -185,7 +228,6 @@ class XzSource : public Decompressor {
     s_.avail_in = in_size;
     s_.next_out = reinterpret_cast<std::uint8_t*>(out);
     s_.avail_out = out_size;
-    // Concatenated streams end only when told that the input has.
     const lzma_ret rc = lzma_code(&s_, finishing ? LZMA_FINISH : LZMA_RUN);
     CodecStep s{in_size - s_.avail_in, out_size - s_.avail_out, rc == LZMA_STREAM_END};
     switch (rc) {
@@ -219,8 +261,9 @@ class XzSource : public Decompressor {
  private:
   void start() {
     s_ = LZMA_STREAM_INIT;
-    // Several streams one after the other, with padding, read as one.
-    if (lzma_stream_decoder(&s_, kXzMemoryLimit, LZMA_CONCATENATED) != LZMA_OK) throw std::bad_alloc();
+    // One stream at a time: the shared loop starts the next one, so that
+    // what follows a stream is told apart from a stream cut short.
+    if (lzma_stream_decoder(&s_, kXzMemoryLimit, 0) != LZMA_OK) throw std::bad_alloc();
   }
   lzma_stream s_ = LZMA_STREAM_INIT;
 };

@@ -132,8 +132,11 @@ ParseError error_at(const std::string& message, std::string_view line, std::uint
 
 std::string count_mismatch_message(std::uint64_t declared, std::uint64_t observed,
                                    const char* what, bool warning) {
-  std::string text = "Declared [" + std::to_string(declared) + "] but observed " +
-                     std::to_string(observed) + " " + what;
+  // Counts past the largest 64-bit value are read as that value.
+  std::string text = declared == UINT64_MAX
+                         ? "Declared a count too large to hold ([" + std::to_string(declared) + "] or more)"
+                         : "Declared [" + std::to_string(declared) + "]";
+  text += " but observed " + std::to_string(observed) + " " + what;
   if (warning) text += "; using observed.";
   return text;
 }

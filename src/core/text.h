@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/pace.h"
+
 namespace wrenfold {
 
 // White space is exactly space, tab, LF, VT, FF and CR. Never isspace: it
@@ -85,14 +87,30 @@ inline int hex_digit(char c) {
   return -1;
 }
 
-// Surrogates get three bytes of their own: pairs are not combined, and the
-// text is not validated as UTF-8 anywhere else either.
+// The value of the hexadecimal digits at `at`, up to four, stopping at the
+// first byte that is not one.
+inline std::uint32_t escape_value(std::string_view content, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t k = at; k < at + 4 && k < content.size(); ++k) {
+    const int d = hex_digit(content[k]);
+    if (d < 0) break;
+    value = value * 16 + static_cast<std::uint32_t>(d);
+  }
+  return value;
+}
+
+// A code point as UTF-8; the caller keeps surrogates out.
 template <typename Out>
 void append_utf8(std::uint32_t value, Out& out) {
   if (value < 0x80) {
     out.push_back(static_cast<char>(value));
   } else if (value < 0x800) {
     out.push_back(static_cast<char>(0xC0 | (value >> 6)));
+    out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+  } else if (value >= 0x10000) {
+    out.push_back(static_cast<char>(0xF0 | (value >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
   } else {
     out.push_back(static_cast<char>(0xE0 | (value >> 12)));
@@ -107,7 +125,9 @@ void append_utf8(std::uint32_t value, Out& out) {
 // escapes decoded: \" \\ \n \r \t, and \u with four following bytes whose
 // first is a hexadecimal digit (digits are taken up to the first byte that is
 // not one, all six bytes consumed, so \u12zz gives the byte 0x12; the value
-// is written as UTF-8). A backslash just before the closing quote stays. Any
+// is written as UTF-8; a surrogate pair is one character). An escape of NUL
+// or a lone surrogate fails the decoding with `strict`; otherwise NUL is
+// dropped and the surrogate becomes U+FFFD, and the repair is noted. A backslash just before the closing quote stays. Any
 // other backslash is a malformed escape: with `strict` the decoding fails
 // (false); otherwise the backslash is kept and the next byte read afresh.
 // `out` needs push_back(char) and append(const char*, size_t); the result is
@@ -142,11 +162,29 @@ bool decode_escapes(std::string_view content, Out& out, bool strict) {
       continue;
     }
     if (content[i + 1] == 'u' && n - i >= 6 && detail::hex_digit(content[i + 2]) >= 0) {
-      std::uint32_t value = 0;
-      for (std::size_t k = i + 2; k < i + 6; ++k) {
-        int d = detail::hex_digit(content[k]);
-        if (d < 0) break;
-        value = value * 16 + static_cast<std::uint32_t>(d);
+      const std::uint32_t value = detail::escape_value(content, i + 2);
+      if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) {
+        // R strings hold neither NUL nor surrogates: a pair is one
+        // character; NUL and a lone surrogate are refused, or dropped and
+        // replaced by U+FFFD (with the call's warning).
+        const std::uint32_t low = value <= 0xDBFF && value != 0 && n - i >= 12 && content[i + 6] == '\\' &&
+                                          content[i + 7] == 'u' && detail::hex_digit(content[i + 8]) >= 0
+                                      ? detail::escape_value(content, i + 8)
+                                      : 0;
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          detail::append_utf8(0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00), out);
+          i += 12;
+          continue;
+        }
+        if (strict) return false;
+        if (value == 0) {
+          note_repair(Repair::Nul, 0, std::string());
+        } else {
+          note_repair(Repair::Utf8, 0, std::string());
+          detail::append_utf8(0xFFFD, out);
+        }
+        i += 6;
+        continue;
       }
       detail::append_utf8(value, out);
       i += 6;
@@ -157,6 +195,31 @@ bool decode_escapes(std::string_view content, Out& out, bool strict) {
     i += 1;
   }
   return true;
+}
+
+// Whether a \u escape in `content` (as decode_escapes reads them) names NUL
+// or a surrogate that is not part of a pair.
+inline bool escapes_unheld_character(std::string_view content) {
+  if (content.find("\\u") == std::string_view::npos) return false;
+  struct Nothing {
+    void append(const char*, std::size_t) {}
+    void push_back(char) {}
+  } nothing;
+  // Strict decoding fails on those and on malformed escapes: tell them apart
+  // by decoding again with every other escape made harmless.
+  std::string plain(content);
+  for (std::size_t i = 0; i + 1 < plain.size(); ++i) {
+    if (plain[i] == '\\' && plain[i + 1] != 'u') {
+      plain[i] = 'x';
+      plain[i + 1] = 'x';
+      ++i;
+    } else if (plain[i] == '\\' && (plain.size() - i < 6 || detail::hex_digit(plain[i + 2]) < 0)) {
+      plain[i] = 'x';
+    } else if (plain[i] == '\\') {
+      i += 5;
+    }
+  }
+  return !decode_escapes(plain, nothing, true);
 }
 
 }  // namespace wrenfold

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace wrenfold {
 
 namespace {
@@ -57,6 +61,77 @@ std::size_t find_invalid_utf8(std::string_view text) {
     i += length;
   }
   return std::string_view::npos;
+}
+
+std::size_t find_nul_or_high(const char* data, std::size_t size) {
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(data);
+  std::size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen bytes at a time: the high bits of the bytes, and of the bytes
+  // equal to zero.
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= size) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    i += 16;
+  }
+#endif
+  constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
+  while (i + 8 <= size) {
+    std::uint64_t word;
+    std::memcpy(&word, base + i, sizeof word);
+    // A zero byte sets its high bit in (word - 0x01..) & ~word; a byte of
+    // 0x80 or more has its own.
+    if (((word - kLowBits) | word) & kHighBits) break;
+    i += 8;
+  }
+  for (; i < size; ++i) {
+    if (base[i] == 0 || base[i] >= 0x80) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::size_t find_nul_or_invalid(std::string_view text) {
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // One pass: plain ASCII goes eight bytes at a time, stopping at a NUL
+    // or a high byte.
+    const std::size_t run = find_nul_or_high(text.data() + i, n - i);
+    if (run == std::string_view::npos) break;
+    i += run;
+    if (base[i] == 0) return i;
+    const std::size_t length = sequence_length(base + i, n - i);
+    if (length == 0) return i;
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
+void append_repaired_utf8(std::string_view text, std::string& out) {
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t run_start = i;
+    while (i < n && base[i] != 0 && base[i] < 0x80) ++i;
+    out.append(text.data() + run_start, i - run_start);
+    if (i >= n) break;
+    if (base[i] == 0) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = sequence_length(base + i, n - i);
+    if (length == 0) {
+      out.append("\xEF\xBF\xBD");
+      ++i;
+    } else {
+      out.append(text.data() + i, length);
+      i += length;
+    }
+  }
 }
 
 }  // namespace wrenfold

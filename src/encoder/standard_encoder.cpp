@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/pace.h"
 #include "core/parse_error.h"
 #include "encoder/standard_format.h"
 
@@ -223,6 +224,7 @@ class Writer {
   // One field on the current line; what it opens goes at depth + 1. Field
   // values are quoted against the document delimiter, wherever they stand.
   void field(std::string_view key, const Node* value, int depth, int node_depth) {
+    if ((++paced_ & kPaceMask) == 0) pace();
     if (is_array(value)) {
       array(&key, *value, depth, node_depth, Position::Field);
       return;
@@ -382,6 +384,7 @@ class Writer {
   }
 
   void list_item(const Node* item, int depth, int node_depth) {
+    if ((++paced_ & kPaceMask) == 0) pace();
     start_line(depth);
     if (is_array(item)) {
       out_.append(std::string_view("- "));
@@ -406,6 +409,9 @@ class Writer {
   const int indent_;
   const char delimiter_;
   bool started_ = false;
+  // Fields and items written between two calls of pace(), less one.
+  static constexpr std::uint64_t kPaceMask = 4095;
+  std::uint64_t paced_ = 0;
 };
 
 }  // namespace

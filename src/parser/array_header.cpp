@@ -21,6 +21,13 @@ void add_field(std::string_view piece, std::vector<std::string>& fields) {
 
 }  // namespace
 
+std::string unfinished_count_message(bool warning) {
+  std::string text =
+      "Table whose writer did not finish: its header count was never filled in, so rows may be missing";
+  if (warning) text += "; the rows present are read.";
+  return text;
+}
+
 ArrayHeader read_array_header(std::string_view text) {
   ArrayHeader header;
   if (text.size() < 2 || text[0] != '[') return header;
@@ -38,6 +45,7 @@ ArrayHeader read_array_header(std::string_view text) {
   if (pos > 1 && !overflow) {
     header.declared_count = count;
     header.has_count = true;
+    header.unfinished = count == 0 && pos > 2;
   }
   if (pos + 1 >= text.size() || text[pos] != ']' || text[pos + 1] != '{') return header;
   header.is_tabular = true;

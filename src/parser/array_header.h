@@ -14,6 +14,9 @@ struct ArrayHeader {
   // The digits right after "[", when there are some and they fit 64 bits.
   std::uint64_t declared_count = 0;
   bool has_count = false;
+  // The count is two or more zeros: the stream writer's padded count that
+  // its close() never filled in (a writer killed or abandoned part way).
+  bool unfinished = false;
   // "]{" follows the count: a field list opens.
   bool is_tabular = false;
   // A "}" outside double quotes closes the field list.
@@ -28,6 +31,10 @@ struct ArrayHeader {
 // not examined. Never fails: text that is no header gives no count and no
 // fields.
 ArrayHeader read_array_header(std::string_view text);
+
+// The message of a header whose count was never filled in; as a warning,
+// with what is done instead.
+std::string unfinished_count_message(bool warning);
 
 // A tabular header the tabular reader accepts: a field list that closes and
 // names at least one field.

@@ -75,6 +75,7 @@ TabularHeader Parser::parse_array_header(std::string_view text) {
   TabularHeader header;
   header.declared_count = read.declared_count;
   header.is_tabular = read.is_tabular;
+  header.unfinished = read.unfinished;
   header.fields = std::move(read.fields);
   return header;
 }

@@ -74,8 +74,13 @@ Layout DocumentReader::decide(const Input& input, Attempt&& attempt) {
     std::string_view line;
     std::uint64_t number = 0;
     bool native = false;
-    while (!native && reader->next_line(line, number)) native = watch.scanner.line(line, number);
-    if (native || watch.scanner.finish()) return Layout::Native;
+    try {
+      while (!native && reader->next_line(line, number)) native = watch.scanner.line(line, number);
+      native = native || watch.scanner.finish();
+    } catch (const ParseError&) {
+      // The input fails further on too: the first error is the answer.
+    }
+    if (native) return Layout::Native;
     throw;
   }
   return watch.scanner.finish() ? Layout::Native : Layout::Standard;

@@ -21,6 +21,14 @@ void Parser::error(const std::string& message, const LineInfo& at, std::string_v
   throw error_at(message, at.line, at.line_number, offset, file_);
 }
 
+void Parser::refuse_unheld(std::string_view content, const LineInfo& at) const {
+  // Other malformed strings stay text with their quotes; these would give
+  // a string R cannot hold.
+  if (options_.strict && escapes_unheld_character(content)) {
+    error("String escapes a NUL or lone surrogate", at, content);
+  }
+}
+
 std::string_view Parser::trim(std::string_view text) { return wrenfold::trim(text); }
 
 std::string_view Parser::trim_trailing(std::string_view text) { return wrenfold::trim_trailing(text); }
@@ -92,7 +100,7 @@ std::optional<std::string> Parser::parse_quoted_string(std::string_view text) co
   return out;
 }
 
-std::shared_ptr<Node> Parser::parse_primitive(std::string_view text) const {
+std::shared_ptr<Node> Parser::parse_primitive(std::string_view text, const LineInfo& at) const {
   const Primitive p = classify_primitive(text);
   switch (p.kind) {
     case Primitive::Empty:
@@ -105,6 +113,7 @@ std::shared_ptr<Node> Parser::parse_primitive(std::string_view text) const {
       auto node = std::make_shared<Node>(NodeType::String);
       node->string_value.reserve(p.text.size());
       if (decode_escapes(p.text, node->string_value, options_.strict)) return node;
+      refuse_unheld(p.text, at);
       break;
     }
     case Primitive::Integer:
@@ -121,7 +130,7 @@ std::shared_ptr<Node> Parser::parse_primitive(std::string_view text) const {
   return Node::make_string(trim(text));
 }
 
-RowCell Parser::row_cell(std::string_view cell, std::string& decoded) const {
+RowCell Parser::row_cell(std::string_view cell, std::string& decoded, const LineInfo& at) const {
   // Keep in step with parse_primitive() and parse_table()'s fallback.
   const Primitive p = classify_primitive(cell);
   RowCell out;
@@ -145,6 +154,7 @@ RowCell Parser::row_cell(std::string_view cell, std::string& decoded) const {
         out.text = decoded;
         return out;
       }
+      refuse_unheld(p.text, at);
       break;
     case Primitive::Integer:
       out.type = NodeType::Int;

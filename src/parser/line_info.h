@@ -27,6 +27,8 @@ struct TabularHeader {
   std::vector<std::string> fields;
   char delimiter = ',';
   bool is_tabular = false;
+  // A padded count of zeros that a stream writer never filled in.
+  bool unfinished = false;
   // The indentation of the line the header stands on: a key line at or left
   // of it ends a table's rows.
   std::uint64_t line_indent = 0;

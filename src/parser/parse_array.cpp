@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "parser/array_header.h"
 #include "parser/parser.h"
 #include "parser/parser_levels.h"
 
@@ -26,9 +27,30 @@ std::vector<std::string_view> Parser::parse_tabular_row(std::string_view text, c
 }
 
 std::shared_ptr<Node> Parser::parse_array(BufferedReader& reader, std::int32_t parent_indent,
-                                          const TabularHeader& header) {
+                                          const LineInfo& at, const TabularHeader& header) {
+  // A zero count is a count like any other, but not with rows under it:
+  // the stream writer's padded count, never filled in.
+  if (header.unfinished && header.is_tabular && has_row_below(reader, parent_indent)) {
+    const std::size_t bracket = at.line.find('[');
+    if (options_.strict) {
+      error(unfinished_count_message(false), at,
+            at.line.substr(bracket == std::string_view::npos ? 0 : bracket + 1));
+    }
+    if (options_.collect_warnings) warnings.push_back(Warning{"unfinished", unfinished_count_message(true)});
+  }
   return header.is_tabular ? parse_table(reader, parent_indent, header)
                            : parse_list_array(reader, parent_indent, header);
+}
+
+bool Parser::has_row_below(BufferedReader& reader, std::int32_t parent_indent) {
+  LineInfo line;
+  while (next(reader, line)) {
+    if (is_skipped(line.kind)) continue;
+    const bool row = as_indent(line.indent) > parent_indent;
+    push_back(std::move(line));
+    return row;
+  }
+  return false;
 }
 
 std::shared_ptr<Node> Parser::parse_table(BufferedReader& reader, std::int32_t parent_indent,
@@ -70,7 +92,7 @@ std::shared_ptr<Node> Parser::parse_table(BufferedReader& reader, std::int32_t p
       const std::size_t width = std::min(header.fields.size(), cells_.size());
       if (cell_texts_.size() < width) cell_texts_.resize(width);
       row_cells_.resize(width);
-      for (std::size_t i = 0; i < width; ++i) row_cells_[i] = row_cell(cells_[i], cell_texts_[i]);
+      for (std::size_t i = 0; i < width; ++i) row_cells_[i] = row_cell(cells_[i], cell_texts_[i], line);
       items.add_cells(header.fields, row_cells_);
       continue;
     }
@@ -78,7 +100,7 @@ std::shared_ptr<Node> Parser::parse_table(BufferedReader& reader, std::int32_t p
     std::size_t n = std::min(header.fields.size(), cells_.size());
     row->object_entries.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-      std::shared_ptr<Node> value = parse_primitive(cells_[i]);
+      std::shared_ptr<Node> value = parse_primitive(cells_[i], line);
       if (!value) value = Node::make_string(cells_[i]);
       row->object_entries.emplace_back(header.fields[i], std::move(value));
     }

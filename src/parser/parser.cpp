@@ -141,6 +141,7 @@ void Parser::start(const std::string& file) {
 std::shared_ptr<Node> Parser::parse_string(const char* data, std::size_t size) {
   start(std::string());
   BufferedReader reader(data, size);
+  reader.set_strict_text(options_.strict);
   std::shared_ptr<Node> root = parse_value(reader, -1);
   reject_rest(reader);
   return root;
@@ -158,6 +159,7 @@ std::shared_ptr<Node> Parser::parse_file(const std::string& path) {
 std::shared_ptr<Node> Parser::parse_reader(BufferedReader& reader) {
   start(reader.source_name());
   reader.check_open();
+  reader.set_strict_text(options_.strict);
   std::shared_ptr<Node> root = parse_value(reader, -1);
   reject_rest(reader);
   return root;
@@ -179,10 +181,15 @@ void Parser::reject_rest(BufferedReader& reader) {
   }
 }
 
-std::string Parser::key_of(const LineInfo& line) {
+std::string Parser::key_of(const LineInfo& line) const {
   std::string key;
   if (line.key_quoted) {
     key.reserve(line.key.size());
+    // Other malformed escapes stay in a key as written, but one that names
+    // a character no R string holds is refused in strict mode.
+    if (options_.strict && escapes_unheld_character(line.key)) {
+      error("Key escapes a NUL or lone surrogate", line, line.key);
+    }
     decode_escapes(line.key, key, false);
   } else {
     key.assign(line.key.data(), line.key.size());
@@ -219,14 +226,14 @@ std::shared_ptr<Node> Parser::parse_value(BufferedReader& reader, std::int32_t p
   }
   switch (line.kind) {
     case LineKind::Value: {
-      std::shared_ptr<Node> value = parse_primitive(line.value);
+      std::shared_ptr<Node> value = parse_primitive(line.value, line);
       if (!value) error("Invalid value: " + std::string(line.value), line, line.value);
       return value;
     }
     case LineKind::ArrayHeader:
     case LineKind::TableHeader: {
       DepthGuard guard(*this, line);
-      return parse_array(reader, parent_indent, line.header);
+      return parse_array(reader, parent_indent, line, line.header);
     }
     case LineKind::KeyValue:
     case LineKind::KeyOnly: {
@@ -267,7 +274,7 @@ std::shared_ptr<Node> Parser::parse_item(BufferedReader& reader, const LineInfo&
       if (header.declared_count != 0 || header.is_tabular || is_empty_count_header(item.value)) {
         header.line_indent = item.indent;
         DepthGuard guard(*this, item);
-        return parse_array(reader, as_indent(item.indent), header);
+        return parse_array(reader, as_indent(item.indent), item, header);
       }
     }
     // A key line on the dash line is an object's first key, even when the
@@ -278,7 +285,7 @@ std::shared_ptr<Node> Parser::parse_item(BufferedReader& reader, const LineInfo&
       const std::int64_t key_column = item.value.data() - item.line.data();
       return parse_object(reader, as_indent(item.indent) - 1, key_column);
     }
-    std::shared_ptr<Node> value = parse_primitive(item.value);
+    std::shared_ptr<Node> value = parse_primitive(item.value, item);
     if (value) return value;
     return Node::make_string(item.value);
   }
@@ -350,7 +357,7 @@ std::shared_ptr<Node> Parser::parse_object(BufferedReader& reader, std::int32_t 
 }
 
 std::shared_ptr<Node> Parser::parse_key_value(BufferedReader& reader, const LineInfo& line) {
-  std::shared_ptr<Node> value = parse_primitive(line.value);
+  std::shared_ptr<Node> value = parse_primitive(line.value, line);
   if (value) return value;
   // Only in strict mode: a value that opens an array takes the following
   // lines as its items or rows; anything else is kept as written.
@@ -359,7 +366,7 @@ std::shared_ptr<Node> Parser::parse_key_value(BufferedReader& reader, const Line
     if (header.declared_count != 0 || header.is_tabular || is_empty_count_header(line.value)) {
       header.line_indent = line.indent;
       DepthGuard inner(*this, line);
-      return parse_array(reader, as_indent(line.indent), header);
+      return parse_array(reader, as_indent(line.indent), line, header);
     }
   }
   return Node::make_string(line.value);
@@ -382,7 +389,7 @@ std::shared_ptr<Node> Parser::parse_key_block(BufferedReader& reader, const Line
       DepthGuard inner(*this, next_line);
       TabularHeader owned = std::move(next_line.header);
       owned.line_indent = line.indent;
-      return parse_array(reader, as_indent(line.indent), owned);
+      return parse_array(reader, as_indent(line.indent), next_line, owned);
     }
     push_back(std::move(next_line));
   }

@@ -55,7 +55,11 @@ class Parser {
                                      std::int64_t alt_indent = -1);
   // The items or rows below a header line that has been consumed, owned by
   // the line at `parent_indent` (a key, a dash, or nothing: -1).
-  std::shared_ptr<Node> parse_array(BufferedReader& reader, std::int32_t parent_indent,
+  // Whether the next line that is not skipped lies deeper than
+  // `parent_indent` (it is kept for the caller).
+  bool has_row_below(BufferedReader& reader, std::int32_t parent_indent);
+  // `at` is the header's line, for the error of an unfinished count.
+  std::shared_ptr<Node> parse_array(BufferedReader& reader, std::int32_t parent_indent, const LineInfo& at,
                                     const TabularHeader& header);
   // The raw values of one tabular row, quotes kept; never empty.
   static std::vector<std::string_view> parse_tabular_row(std::string_view text, char delimiter);
@@ -64,6 +68,9 @@ class Parser {
   // Throws a ParseError at `where` (a view into `at`'s line), with the
   // line's number, the column, a snippet and the parser's file.
   [[noreturn]] void error(const std::string& message, const LineInfo& at, std::string_view where) const;
+  // The strict error of a quoted string whose escapes name NUL or a lone
+  // surrogate; nothing for any other string.
+  void refuse_unheld(std::string_view content, const LineInfo& at) const;
   static std::string_view trim(std::string_view text);
   static std::string_view trim_trailing(std::string_view text);
   static bool is_comment_line(std::string_view text);
@@ -76,11 +83,19 @@ class Parser {
   std::optional<double> parse_number(std::string_view text) const;
   std::optional<std::string> parse_quoted_string(std::string_view text) const;
   // An empty pointer means "no value"; each caller decides what that means.
-  std::shared_ptr<Node> parse_primitive(std::string_view text) const;
+  // `at` is the line the text lies in, for the error of an escape that no R
+  // string can hold (strict mode).
+  std::shared_ptr<Node> parse_primitive(std::string_view text, const LineInfo& at) const;
+  // As above, for text that stands alone (the line is the text itself).
+  std::shared_ptr<Node> parse_primitive(std::string_view text) const {
+    LineInfo alone;
+    alone.line = text;
+    return parse_primitive(text, alone);
+  }
   // The value a table row holds for `cell`, as parse_table builds it
   // (parse_primitive, else the cell's text), without a node: a quoted
   // cell's decoded text goes into `decoded`, which the result may view.
-  RowCell row_cell(std::string_view cell, std::string& decoded) const;
+  RowCell row_cell(std::string_view cell, std::string& decoded, const LineInfo& at) const;
 
   // Line classification.
   LineInfo classify_line(std::string_view line, std::uint64_t line_number) const;
@@ -147,7 +162,7 @@ class Parser {
   // warning, never dropped without a word.
   void reject_rest(BufferedReader& reader);
   // The key of a key line, its escapes decoded when it was quoted.
-  static std::string key_of(const LineInfo& line);
+  std::string key_of(const LineInfo& line) const;
   std::shared_ptr<Node> parse_table(BufferedReader& reader, std::int32_t parent_indent,
                                     const TabularHeader& header);
   std::shared_ptr<Node> parse_list_array(BufferedReader& reader, std::int32_t parent_indent,

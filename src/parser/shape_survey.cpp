@@ -152,6 +152,8 @@ void look_at(std::string_view line, PeekResult& out, bool standard_keys) {
 
 PeekResult peek_lines(BufferedReader& reader, int limit, PeekKeys keys, int indent_size) {
   PeekResult out;
+  // A preview shows what it can: bad bytes are repaired, with the warning.
+  reader.set_strict_text(false);
   std::string_view line;
   std::uint64_t number = 0;
   // "auto" reads keys as TOON 4.0 writes them unless a line read shows a

@@ -39,7 +39,9 @@ StandardDecoder::StandardDecoder(BufferedReader& reader, const StandardOptions& 
       features_(features),
       stop_at_(stop_at),
       sink_(sink),
-      observer_(observer) {}
+      observer_(observer) {
+  reader_.set_strict_text(strict_);
+}
 
 void StandardDecoder::fail(const std::string& message, const StandardLine& line,
                            std::size_t offset) const {

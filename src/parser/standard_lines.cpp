@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "core/utf8.h"
 #include "parser/standard_decoder.h"
 
 namespace wrenfold {
@@ -72,10 +71,6 @@ bool StandardDecoder::fill() {
   std::uint64_t number = 0;
   while (reader_.next_line(text, number)) {
     if (observer_ != nullptr) observer_->line(text, number);
-    if (strict_) {
-      std::size_t bad = find_invalid_utf8(text);
-      if (bad != std::string_view::npos) throw error_at("Invalid UTF-8", text, number, bad, file_);
-    }
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && text[i] == ' ') ++i;

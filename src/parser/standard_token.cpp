@@ -423,9 +423,19 @@ bool decode_quoted_into(std::string_view token, Out& out, bool strict, QuoteProb
                     out);
         i += 12;
       } else {
-        append_utf8(static_cast<std::uint32_t>(value), out);
+        // No R string holds a lone surrogate.
+        note_repair(Repair::Utf8, 0, std::string());
+        append_utf8(0xFFFD, out);
         i += 6;
       }
+      continue;
+    }
+    if (value == 0) {
+      // Nor a NUL: it would end the string there.
+      note("NUL character in unicode escape: " + std::string(body.substr(i, 6)), i + 1);
+      if (strict) return false;
+      note_repair(Repair::Nul, 0, std::string());
+      i += 6;
       continue;
     }
     append_utf8(static_cast<std::uint32_t>(value), out);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/codec.h"
+#include "core/pace.h"
 #include "core/parse_error.h"
 #include "core/temp_file.h"
 
@@ -242,6 +243,7 @@ void StreamWriter::assemble() {
     for (;;) {
       const std::size_t got = std::fread(piece.get(), 1, kCopyPiece, out);
       if (got > 0) sink->write(piece.get(), got);
+      pace();
       if (got < kCopyPiece) break;
     }
     if (std::ferror(out)) {

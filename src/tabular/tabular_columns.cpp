@@ -176,6 +176,7 @@ void TabularParser::plan_columns() {
 
 void TabularParser::make_columns(bool apply_col_types) {
   columns.clear();
+  padded_cells_ = 0;
   columns.reserve(field_names.size());
   const std::uint64_t capacity = ColBuilder::initial_capacity(
       capacity_hint(), field_names.size(), reader_ == nullptr ? UINT64_MAX : reader_->remaining_bytes());

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/text.h"
-#include "core/utf8.h"
 #include "parser/array_header.h"
 #include "parser/standard_token.h"
 #include "tabular/row_rules.h"
@@ -132,6 +131,7 @@ bool TabularParser::try_header(std::string_view text, std::string_view line, std
     throw error_at("Invalid tabular header", line, number,
                    static_cast<std::size_t>(text.data() - line.data()), source_name);
   }
+  unfinished_ = header.unfinished;
   layout = Layout::Native;
   delimiter = ',';
   declared_count = header.has_count ? header.declared_count : 0;
@@ -211,9 +211,6 @@ bool TabularParser::standard_line(Search& s, std::string_view line, std::uint64_
 void TabularParser::accept_standard(StandardHeader&& header, std::string_view line, std::uint64_t number,
                                     std::size_t header_offset, std::size_t depth, bool hyphen, bool root) {
   if (options.strict) {
-    // Field names become column names: their bytes must be UTF-8 too.
-    const std::size_t bad = find_invalid_utf8(line);
-    if (bad != std::string_view::npos) fail_at("Invalid UTF-8", line, number, bad);
     if (header.field_repeated) {
       fail_at("Duplicate field: " + header.repeated_field, line, number, header_offset + header.repeated_offset);
     }

@@ -71,6 +71,9 @@ void TabularParser::reset(const std::string& name) {
   field_names.clear();
   columns.clear();
   extra_cols_added = 0;
+  padded_cells_ = 0;
+  lone_cr_ = false;
+  unfinished_ = false;
   declared_count = 0;
   row_count = 0;
   batch_rows = 0;
@@ -108,6 +111,7 @@ void TabularParser::start(BufferedReader& reader, const std::string& name, bool 
                           std::uint64_t batch_size) {
   reset(name);
   reader_ = &reader;
+  reader.set_strict_text(options.strict);
   streaming_ = streaming;
   keep_texts_ = streaming;
   batch_size_ = batch_size;
@@ -142,8 +146,12 @@ void TabularParser::read_string(const char* data, std::size_t size) {
 void TabularParser::read_whole(const std::function<std::unique_ptr<BufferedReader>()>& reopen) {
   struct Forget {
     BufferedReader*& reader;
-    ~Forget() { reader = nullptr; }
-  } forget{reader_};
+    bool& lone_cr;
+    ~Forget() {
+      lone_cr = lone_cr || (reader != nullptr && reader->lone_carriage_returns());
+      reader = nullptr;
+    }
+  } forget{reader_, lone_cr_};
   if (!find_header()) throw ParseError("No tabular array found", 0, 0, "", source_name);
   make_columns(true);
   while (next_row()) {
@@ -156,6 +164,7 @@ void TabularParser::read_whole(const std::function<std::unique_ptr<BufferedReade
     // Read the rows again, from the line after the header, with the same
     // rules: the input is the only place their texts are kept.
     std::unique_ptr<BufferedReader> again = reopen();
+    again->set_strict_text(options.strict);
     std::string_view line;
     std::uint64_t number = 0;
     while (number < header_line && again->next_line(line, number)) {
@@ -287,6 +296,7 @@ bool TabularParser::next_row() {
 void TabularParser::fit_row_width(std::size_t n, std::string_view line, std::uint64_t number, bool stored) {
   const std::size_t at = static_cast<std::size_t>(indent_of(line));
   if (ragged_error_) throw error_at(row_width_message(n, width_), line, number, at, source_name);
+  if (stored && options.max_extra_cols == UINT64_MAX) bound_padding(n, line, number, at);
   // Short rows are padded with NA when stored; cells past the declared ones
   // become columns only when every column is kept and the row is stored.
   if (n <= width_ || !may_expand_ || !stored) return;
@@ -323,6 +333,47 @@ void TabularParser::fit_row_width(std::size_t n, std::string_view line, std::uin
   width_ = n;
 }
 
+void TabularParser::bound_padding(std::size_t n, std::string_view line, std::uint64_t number, std::size_t at) {
+  // Every cell a ragged row does not give is made up as NA: a short row
+  // pads itself, a wide one pads every row before it. Made-up cells may
+  // outnumber the cells read only so far, so that a small input never asks
+  // for a table far larger than itself.
+  const bool widens = n > width_ && may_expand_;
+  const double rows = static_cast<double>(batch_rows) + 1;
+  const double width = static_cast<double>(widens ? n : width_);
+  if (n < width_) padded_cells_ += static_cast<double>(width_ - n);
+  if (widens) padded_cells_ += static_cast<double>(batch_rows) * static_cast<double>(n - width_);
+  const double present = rows * width - padded_cells_;
+  if (padded_cells_ <= kPaddingFloor || padded_cells_ <= kPaddingFactor * present) return;
+  throw error_at("Ragged rows would make a table of " + std::to_string(static_cast<std::uint64_t>(width)) +
+                     " columns by " + std::to_string(static_cast<std::uint64_t>(rows)) +
+                     " rows, mostly NA: more than " + std::to_string(static_cast<int>(kPaddingFactor)) +
+                     " cells made up for each cell read. Give `max_extra_cols` a finite value to allow it"
+                     " (the default, Inf, keeps a table in proportion to its input)",
+                 line, number, at, source_name);
+}
+
+void TabularParser::refuse_unheld_escape(std::string_view line, std::uint64_t number) const {
+  std::size_t at = 0;
+  for (std::size_t i = line.find("\\u"); i != std::string_view::npos; i = line.find("\\u", i + 1)) {
+    if (escapes_unheld_character(line.substr(i, 12))) {
+      at = i;
+      break;
+    }
+  }
+  throw error_at("String escapes a NUL or lone surrogate", line, number, at, source_name);
+}
+
+void TabularParser::unfinished_rows() {
+  unfinished_ = false;
+  const std::size_t bracket = header_text_.find('[');
+  if (options.strict) {
+    throw error_at(unfinished_count_message(false), header_text_, header_line,
+                   bracket == std::string::npos ? 0 : bracket + 1, source_name);
+  }
+  if (options.collect_warnings) warnings.push_back(Warning{"unfinished", unfinished_count_message(true)});
+}
+
 void TabularParser::store_row(std::string_view text, std::string_view line, std::uint64_t number,
                               bool classified) {
   const std::size_t n = fields_.size();
@@ -330,9 +381,13 @@ void TabularParser::store_row(std::string_view text, std::string_view line, std:
   max_fields = std::max<std::uint64_t>(max_fields, n);
   const bool stored = storing();
   if (n != width_) fit_row_width(n, line, number, stored);
+  if (unfinished_) unfinished_rows();
   ++row_count;
   if (!stored) return;
   if (batch_rows >= static_cast<std::uint64_t>(INT_MAX)) too_many_rows();
+  // Cells decode their escapes leniently: one that named NUL or a lone
+  // surrogate was repaired, which strict reading refuses.
+  const std::uint64_t repairs = repairs_made();
   for (std::size_t k = 0; k < columns.size(); ++k) {
     const std::size_t cell = column_cells_[k];
     if (cell >= n) {
@@ -343,6 +398,7 @@ void TabularParser::store_row(std::string_view text, std::string_view line, std:
       columns[k].set(batch_rows, fields_[cell]);
     }
   }
+  if (repairs != repairs_made() && options.strict) refuse_unheld_escape(line, number);
   if (keep_texts_) {
     batch_text_.append(text.data(), text.size());
     batch_ends_.push_back(batch_text_.size());
@@ -402,6 +458,12 @@ void TabularParser::restore_batch_texts() {
   });
 }
 
+std::string TabularParser::lone_cr_note() const {
+  if (!lone_cr_ && (reader_ == nullptr || !reader_->lone_carriage_returns())) return std::string();
+  return " The input has no line feed: its lines end in lone carriage returns, which do not end a line"
+         " (convert them to LF or CRLF).";
+}
+
 void TabularParser::finish() {
   // A first line that broke TOON 4.0, with no row to say it was native.
   if (deferred_error_) throw ParseError(*deferred_error_);
@@ -418,11 +480,12 @@ void TabularParser::finish() {
         const std::size_t bracket = header_text_.find('[');
         at = bracket == std::string::npos ? 0 : bracket + 1;
       }
-      throw error_at(count_mismatch_message(declared_count, row_count, what, false), header_text_,
-                     header_line, at, source_name);
+      throw error_at(count_mismatch_message(declared_count, row_count, what, false) + lone_cr_note(),
+                     header_text_, header_line, at, source_name);
     }
     if (options.collect_warnings) {
-      warnings.push_back(Warning{"n_mismatch", count_mismatch_message(declared_count, row_count, what, true)});
+      warnings.push_back(
+          Warning{"n_mismatch", count_mismatch_message(declared_count, row_count, what, true) + lone_cr_note()});
     }
   }
   if (options.collect_warnings && row_count > 0 && min_fields != max_fields) {

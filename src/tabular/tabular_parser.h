@@ -165,6 +165,11 @@ class TabularParser {
   std::uint64_t min_fields = UINT64_MAX;
   std::uint64_t max_fields = 0;
   std::uint64_t extra_cols_added = 0;
+  // With the default max_extra_cols (no fixed limit), the NA cells that
+  // ragged rows make up in a batch may be at most kPaddingFactor times the
+  // cells read, once past kPaddingFloor.
+  static constexpr double kPaddingFactor = 64;
+  static constexpr double kPaddingFloor = 1048576;
   std::uint64_t header_line = 0;
   Layout layout = Layout::Native;
   // False while an "auto" table at the document's root waits for its first
@@ -257,6 +262,19 @@ class TabularParser {
   void restore_texts(NextText&& next_text);
 
   BufferedReader* reader_ = nullptr;
+  // NA cells made up by ragged rows in the current batch.
+  double padded_cells_ = 0;
+  void bound_padding(std::size_t n, std::string_view line, std::uint64_t number, std::size_t at);
+  // The header's count is the stream writer's padded zero, never filled in:
+  // refused (or warned about) when a row follows.
+  bool unfinished_ = false;
+  void unfinished_rows();
+  // The strict error of a row whose cell escapes NUL or a lone surrogate.
+  [[noreturn]] void refuse_unheld_escape(std::string_view line, std::uint64_t number) const;
+  // The input ended with no line feed after a first line holding CRs.
+  bool lone_cr_ = false;
+  // What a count mismatch adds when lone_cr_: why no rows were seen.
+  std::string lone_cr_note() const;
   bool streaming_ = false;
   // Rows keep their text until their batch (or read) is complete.
   bool keep_texts_ = false;

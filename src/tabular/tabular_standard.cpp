@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/utf8.h"
 #include "parser/standard_token.h"
 #include "tabular/tabular_parser.h"
 
@@ -66,10 +65,6 @@ std::size_t TabularParser::standard_depth(std::string_view line, std::uint64_t n
 
 TabularParser::LineRole TabularParser::standard_role(std::string_view line, std::uint64_t number, Scope& scope,
                                                      std::string_view& content) {
-  if (options.strict) {
-    const std::size_t bad = find_invalid_utf8(line);
-    if (bad != std::string_view::npos) fail_at("Invalid UTF-8", line, number, bad);
-  }
   const std::size_t n = line.size();
   std::size_t i = 0;
   while (i < n && line[i] == ' ') ++i;

@@ -39,6 +39,20 @@ at_place <- function(message, line, column, snippet, file = NULL, caret = column
 
 `%||%` <- function(x, y) if (is.null(x)) y else x
 
+# Until the calling test ends, every progress line the package starts
+# believes it started `seconds` ago: the fake clock of the progress tests,
+# for routines that start their line themselves.
+local_progress_started_before <- function(seconds, env = parent.frame()) {
+  start <- wrenfold:::progress_start
+  utils::assignInNamespace("progress_start", function(...) {
+    p <- start(...)
+    p$start <- p$start - seconds
+    p
+  }, "wrenfold")
+  do.call(on.exit, list(substitute(utils::assignInNamespace("progress_start", start, "wrenfold"),
+                                   list(start = start)), add = TRUE), envir = env)
+}
+
 # A reader pinned to the native layout, for the files that test its rules:
 # much hand-written text in them is valid TOON 4.0 too, which "auto" reads
 # by TOON 4.0's rules. A test may still ask for another layout.

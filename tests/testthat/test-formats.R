@@ -76,7 +76,8 @@ test_that("indentSize and strict UTF-8 apply to TOON 4.0 documents", {
   expect_identical(from_toon(text, format = "standard", indent = 4L), list(a = list(b = 1L)))
   bad <- c(charToRaw("a: "), as.raw(0xC3), charToRaw("\n"))
   expect_error(from_toon(bad, format = "standard"), "UTF-8", class = "wrenfold_parse_error")
-  expect_identical(charToRaw(from_toon(bad, format = "standard", strict = FALSE)$a), as.raw(0xC3))
+  expect_warning(loose <- from_toon(bad, format = "standard", strict = FALSE), "Line 1: bytes or escapes that are not UTF-8")
+  expect_identical(charToRaw(loose$a), as.raw(c(0xEF, 0xBF, 0xBD)))
 })
 
 test_that("auto reads a document showing a native form natively", {

@@ -27,3 +27,28 @@ test_that("writing a data frame survives gctorture", {
   torture(write_toon_df(data.frame(i = 1:3, s = c("a", "b", "c")), f))
   expect_identical(readLines(f), c("[3]{i,s}:", "  1, \"a\"", "  2, \"b\"", "  3, \"c\""))
 })
+
+test_that("progress calls, repair warnings and the line limit survive gctorture", {
+  f <- withr_tempfile()
+  write_toon_df(data.frame(i = 1:3, s = c("a", "b", "c")), f, format = "native", progress = FALSE)
+  local_progress_started_before(5)
+  drawn <- torture(capture.output(got <- read_toon_df(f, format = "native", progress = TRUE), type = "message"))
+  expect_identical(got, data.frame(i = 1:3, s = c("a", "b", "c")))
+  expect_match(paste(drawn, collapse = ""), "Reading: ")
+  out <- withr_tempfile()
+  torture(capture.output(write_toon_df(got, out, format = "standard", progress = TRUE), type = "message"))
+  expect_identical(readLines(out, warn = FALSE), c("[3]{i,s}:", "  1,a", "  2,b", "  3,c"))
+  bad <- c(charToRaw("[2]{a}:\n  x\n  caf"), as.raw(0xE9), as.raw(0), charToRaw("\n"))
+  w <- NULL
+  got <- torture(withCallingHandlers(from_toon_df(bad, format = "native", strict = FALSE),
+                                     warning = function(c) {
+                                       w <<- c(w, conditionMessage(c))
+                                       invokeRestart("muffleWarning")
+                                     }))
+  expect_identical(got, data.frame(a = c("x", "caf\ufffd")))
+  expect_length(w, 2L)
+  old <- options(wrenfold.max_line_bytes = 4)
+  on.exit(options(old), add = TRUE)
+  err <- torture(tryCatch(read_toon(f, format = "native"), error = conditionMessage))
+  expect_match(err, "Line 1 is longer than 4 bytes")
+})

@@ -47,3 +47,38 @@ test_that("streams show nothing unless asked, and check the argument", {
                class = "wrenfold_argument_error")
   expect_error(toon_stream_writer(withr_tempfile(), "id", progress = "yes"), "`progress` must be TRUE or FALSE")
 })
+
+test_that("one-call readers and writers draw the line after the delay, clear it, and are silent when off", {
+  f <- withr_tempfile()
+  write_toon_df(data.frame(id = 1:50), f, format = "native", progress = FALSE)
+  out <- withr_tempfile()
+  # The fake clock: every line starts five seconds in the past.
+  local_progress_started_before(5)
+  reading <- "^\rReading: 0 B of [0-9]+ B \\(0%\\), 5s elapsed\r +\r$"
+  writing <- "^\rWriting: ([0-9.]+ [kM]?B written, )?5s elapsed\r +\r$"
+  cases <- list(
+    read_toon = list(run = function(p) read_toon(f, format = "native", progress = p), shown = reading),
+    read_toon_df = list(run = function(p) read_toon_df(f, format = "native", progress = p), shown = reading),
+    write_toon = list(run = function(p) write_toon(list(a = 1:10), out, format = "standard", progress = p),
+                      shown = writing),
+    write_toon_df = list(run = function(p) write_toon_df(data.frame(a = 1:10), out, format = "native", progress = p),
+                         shown = writing),
+    write_toon_df_standard = list(run = function(p) {
+      write_toon_df(data.frame(a = 1:10), out, format = "standard", progress = p)
+    }, shown = writing)
+  )
+  for (name in names(cases)) {
+    drawn <- paste(capture.output(cases[[name]]$run(TRUE), type = "message"), collapse = "\n")
+    expect_match(drawn, cases[[name]]$shown, label = name)
+    expect_identical(capture.output(cases[[name]]$run(FALSE), type = "message"), character(), label = name)
+    expect_error(cases[[name]]$run(NA), "`progress` must be TRUE or FALSE", class = "wrenfold_argument_error",
+                 label = name)
+  }
+  expect_identical(read_toon_df(f, format = "native", progress = TRUE), data.frame(id = 1:50))
+})
+
+test_that("the text of byte-counting work leaves rows out", {
+  text <- wrenfold:::progress_text
+  expect_identical(text("Reading", NA, 2e6, 5e5, 3), "Reading: 1.5 MB of 2.0 MB (75%), 3s elapsed, about 1s left")
+  expect_identical(text("Reading", NA, NA, NA, 3), "Reading: 3s elapsed")
+})

@@ -43,18 +43,23 @@ test_that("a container item keeps the array a list; nested arrays simplify on th
                    list(a = 1L, b = list("x", "y")))
 })
 
-test_that("text is marked UTF-8 and cut at a NUL", {
+test_that("text is marked UTF-8; an escaped NUL is refused, or dropped when not strict", {
   got <- from_toon("k\u00e9y: \"caf\u00e9\"\n")
   expect_identical(Encoding(names(got)), "UTF-8")
   expect_identical(Encoding(got[[1L]]), "UTF-8")
   expect_identical(got, setNames(list("caf\u00e9"), "k\u00e9y"))
-  expect_identical(from_toon("s: \"a\\u0000b\"\n"), list(s = "a"))
-  expect_identical(from_toon("- \"\\u00e9\"\n- \"\\u0000\"\n"), c("\u00e9", ""))
+  expect_error(from_toon("s: \"a\\u0000b\"\n"), "NUL", class = "wrenfold_parse_error")
+  expect_warning(got <- from_toon("s: \"a\\u0000b\"\n", strict = FALSE), "NUL characters dropped")
+  expect_identical(got, list(s = "ab"))
+  expect_warning(got <- from_toon("- \"\\u00e9\"\n- \"\\u0000\"\n", strict = FALSE), "Line 2: NUL")
+  expect_identical(got, c("\u00e9", ""))
 })
 
-test_that("raw vectors are parsed whole, NUL bytes included", {
+test_that("raw vectors are parsed whole; a NUL byte is refused, or dropped when not strict", {
   bytes <- c(charToRaw("a: x"), as.raw(0), charToRaw("y\nb: 2\n"))
-  expect_identical(from_toon(bytes), list(a = "x", b = 2L))
+  expect_error(from_toon(bytes), "NUL byte", class = "wrenfold_parse_error")
+  expect_warning(got <- from_toon(bytes, strict = FALSE), "Line 1: NUL characters dropped")
+  expect_identical(got, list(a = "xy", b = 2L))
   expect_identical(from_toon(charToRaw("a: 1\nb: 2")), list(a = 1L, b = 2L))
   expect_null(from_toon(raw()))
   # A character string ends at its NUL anyway; raw input gives the same bytes

@@ -75,7 +75,6 @@ test_that("quoted cells are always text and decode their escapes", {
     list(name = "three-byte", cells = "\"\\u20ac\"", want = "\u20ac"),
     list(name = "malformed keeps backslash", cells = "\"\\uzz12\"", want = "\\uzz12"),
     list(name = "short keeps backslash", cells = "\"\\u12\"", want = "\\u12"),
-    list(name = "NUL ends the R string", cells = "\"ab\\u0000cd\"", want = "ab"),
     list(name = "empty", cells = "\"\"", want = ""),
     list(name = "comma and hash inside", cells = "\"a, # b\"", want = "a, # b"),
     list(name = "lone quote is text", cells = "\"", want = "\"")
@@ -88,14 +87,20 @@ test_that("quoted cells are always text and decode their escapes", {
   expect_identical(Encoding(one_column("\"caf\\u00e9\"")), "UTF-8")
 })
 
-test_that("repeated texts of a column come back as written, NUL cuts included", {
+test_that("a cell escaping NUL is refused, or loses the NUL when not strict", {
+  expect_error(one_column("\"ab\\u0000cd\""), "NUL or lone surrogate", class = "wrenfold_parse_error")
+  expect_warning(got <- one_column("\"ab\\u0000cd\"", strict = FALSE), "Line 2: NUL characters dropped")
+  expect_identical(got, "abcd")
+})
+
+test_that("repeated texts of a column come back as written, dropped NULs included", {
   # Repeats reuse the R string made for their first occurrence; texts that
-  # differ only past a NUL, or in length, are told apart.
+  # differ only past a dropped NUL, or in length, are told apart.
   values <- c("", "a", "ab", "abcdefgh", "abcdefghi", "caf\u00e9", "\u20ac\u20ac", "x, y", "null", "1")
   cells <- c(paste0("\"", enc2utf8(values), "\""), "\"ab\\u0000cd\"", "\"abcdefghij\\u0000k\"", "\"\\u0000\"")
-  want <- c(values, "ab", "abcdefghij", "")
+  want <- c(values, "abcd", "abcdefghijk", "")
   picks <- rep_len(c(seq_along(cells), rev(seq_along(cells)), 3L, 3L, 11L, 1L), 3000L)
-  got <- one_column(cells[picks])
+  expect_warning(got <- one_column(cells[picks], strict = FALSE), "NUL characters dropped")
   expect_identical(got, want[picks])
   expect_identical(Encoding(got[picks == 6L]), rep("UTF-8", sum(picks == 6L)))
   # Many distinct texts share the cache's slots.

@@ -66,7 +66,10 @@ test_that("raw and character input give identical frames", {
   # A character vector of lines is joined with line feeds.
   expect_identical(from_toon_df(strsplit(text, "\n")[[1]], warn = FALSE), from_toon_df(text, warn = FALSE))
   # Raw input is taken whole: bytes after a NUL still count.
-  expect_identical(nrow(from_toon_df(c(charToRaw("[]{a}:\n 1\n 2"), as.raw(0), charToRaw("\n 3")))), 3L)
+  nul <- c(charToRaw("[]{a}:\n 1\n 2"), as.raw(0), charToRaw("\n 3"))
+  expect_error(from_toon_df(nul), "NUL byte", class = "wrenfold_parse_error")
+  expect_warning(got <- from_toon_df(nul, strict = FALSE), "Line 3: NUL characters dropped")
+  expect_identical(nrow(got), 3L)
 })
 
 test_that("files and text read alike, line ends and comments included", {
