@@ -300,13 +300,13 @@ test_that("the wrenfold.format option picks the format of to_toon and write_toon
   expect_identical(text_of(to_toon(x, format = "native")), native)
   f <- withr_tempfile()
   write_toon(x, f)
-  expect_identical(readBin(f, "raw", 100), charToRaw("tags[3]: a,b,c"))
+  expect_identical(readBin(f, "raw", 100), charToRaw("tags[3]: a,b,c\n"))
   write_toon(x, f, delimiter = "|")
-  expect_identical(readBin(f, "raw", 100), charToRaw("tags[3|]: a|b|c"))
+  expect_identical(readBin(f, "raw", 100), charToRaw("tags[3|]: a|b|c\n"))
   options(wrenfold.format = NULL)
   expect_identical(text_of(to_toon(x)), native)
   write_toon(x, f, format = "standard")
-  expect_identical(readBin(f, "raw", 100), charToRaw("tags[3]: a,b,c"))
+  expect_identical(readBin(f, "raw", 100), charToRaw("tags[3]: a,b,c\n"))
 })
 
 test_that("bad format, delimiter and indent are refused with clear messages", {
