@@ -100,7 +100,9 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 #' Nothing new appears under the file's name until `close()` succeeds: every
 #' file is written under a temporary name beside it,
 #' `<name>.wrenfold-<pid>-<n>.tmp`, flushed to the disk and renamed into
-#' place at `close()` (links followed, permission bits kept, devices, FIFOs
+#' place at `close()` (the rows of a connection, device or FIFO wait in
+#' `wrenfold-rows.wrenfold-<pid>-<n>.tmp` in the temporary directory; links
+#' followed, permission bits kept, devices, FIFOs
 #' and `/dev/stdout` written straight: see "How files are written" in
 #' [toon-formats]). Until then an existing file stays as it was. A file that
 #' cannot be created (a missing directory, a directory under the name, a

@@ -96,7 +96,9 @@ batch.
 Nothing new appears under the file's name until \code{close()} succeeds: every
 file is written under a temporary name beside it,
 \verb{<name>.wrenfold-<pid>-<n>.tmp}, flushed to the disk and renamed into
-place at \code{close()} (links followed, permission bits kept, devices, FIFOs
+place at \code{close()} (the rows of a connection, device or FIFO wait in
+\verb{wrenfold-rows.wrenfold-<pid>-<n>.tmp} in the temporary directory; links
+followed, permission bits kept, devices, FIFOs
 and \verb{/dev/stdout} written straight: see "How files are written" in
 \link{toon-formats}). Until then an existing file stays as it was. A file that
 cannot be created (a missing directory, a directory under the name, a

@@ -216,7 +216,7 @@ void OutputFile::abandon() noexcept {
 
 std::string OutputFile::temp_prefix() const {
   if (replacing_) return target_;
-  return system_temp_dir() + "/stream-rows";
+  return system_temp_dir() + "/wrenfold-rows";
 }
 
 void OutputFile::commit(const std::string& name) {
