@@ -161,6 +161,8 @@ toon_stream_writer <- function(file, fields, indent = 2L,
   if (!is.character(fields) || anyNA(fields)) {
     abort_argument(sprintf("`fields` must be a character vector without NA, not %s", describe(fields)))
   }
+  # Names in UTF-8, as the header is written and as batch names are matched.
+  fields <- enc2utf8(fields)
   options <- writer_options(TRUE, indent, TRUE, format, delimiter, missing(format))
   check_progress(progress)
   output <- prepare_io(target, urls = FALSE)

@@ -39,6 +39,7 @@ test_that("the writers' refusals (columns, ragged batches, text not UTF-8) prote
   Encoding(bad) <- "UTF-8"
   listed <- data.frame(id = 1:2)
   listed$m <- list(1, "a")
+  on.exit(gctorture(FALSE), add = TRUE)
   gctorture(TRUE)
   writer <- toon_stream_writer(out, c("id", latin), format = "native")
   ragged <- error_text(toon_stream_write(writer, setNames(list(1:3, "a"), c(latin, "id"))))

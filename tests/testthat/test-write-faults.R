@@ -206,3 +206,16 @@ test_that("opening and writing failures are wrenfold_io_error, not parse errors"
   }
   expect_identical(dir_names(dir), character())
 })
+
+test_that("a stream writer's latin1 field names are written and matched as UTF-8", {
+  f <- withr_tempfile()
+  latin <- iconv("caf\u00e9", "UTF-8", "latin1")
+  for (format in c("native", "standard")) {
+    w <- toon_stream_writer(f, c("id", latin), format = format)
+    toon_stream_write(w, setNames(list(1L, "x"), c("id", "caf\u00e9")))
+    toon_stream_write(w, setNames(list(2L, "y"), c("id", latin)))
+    close(w)
+    expect_identical(read_toon_df(f, format = format), data.frame(id = 1:2, "caf\u00e9" = c("x", "y"), check.names = FALSE),
+                     label = format)
+  }
+})
