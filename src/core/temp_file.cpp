@@ -157,7 +157,8 @@ OutputFile::OutputFile(const std::string& path) {
     // start, over what the process wrote before. What the process's own
     // buffers hold goes first.
     replacing_ = false;
-    std::fflush(descriptor == 1 ? stdout : descriptor == 2 ? stderr : nullptr);
+    // (Every output stream: naming the standard ones is left to R.)
+    std::fflush(nullptr);
     const int copy = dup(descriptor);
     if (copy < 0) cannot_open(path);
     file_ = fdopen(copy, "wb");
