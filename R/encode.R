@@ -16,7 +16,11 @@
 #' as keyed tables (`users[2:]{age,city}:`), anything else as `- ` list
 #' items. Strings are quoted only where the format requires it; numbers are
 #' the shortest text that reads back to the same double, without exponent
-#' between 1e-6 and 1e21. The text has no trailing newline.
+#' between 1e-6 and 1e21. The text has no trailing newline (TOON 4.0 §12);
+#' files and connections written by [write_toon()] end with one. Text that
+#' is not valid UTF-8 is refused with an encoder error
+#' (`wrenfold_encode_error`) naming where it is (`$a$b[2]`, or a column and
+#' row), since the package's own readers would refuse it.
 #'
 #' \tabular{ll}{
 #'   \strong{R value} \tab \strong{TOON 4.0 (JSON model)} \cr
@@ -51,7 +55,14 @@
 #' With `format = "native"`, the package's own layout: scalars
 #' become bare values, atomic vectors `[n]:` lists of items, named lists
 #' objects, unnamed lists list arrays, data frames tabular arrays, and dates,
-#' date-times and factors quoted text.
+#' date-times and factors quoted text. `NA` of every type, `NA_real_`
+#' included, is `null`. A value the layout cannot express (raw and complex
+#' vectors, environments, functions, formulas, calls, expressions,
+#' pairlists) is written as `null` in its place, on a line of its own. A data
+#' frame whose columns a table cannot hold (a matrix, list, data-frame, raw
+#' or complex column, or columns of different lengths) is refused with an
+#' encoder error naming the column (`column "m" is a matrix`); write it with
+#' `format = "standard"`.
 #'
 #' Values nested more than 1000 levels deep are refused.
 #'
@@ -59,8 +70,10 @@
 #' @param pretty Native layout only: write line breaks and indentation
 #'   (`TRUE`) or the compact form with neither (`FALSE`).
 #' @param indent Spaces per indentation step (at least 1 for TOON 4.0).
-#' @param strict Native layout only: refuse `NaN`, `NA_real_` and infinite
-#'   doubles (`TRUE`), or write them as `null` (`FALSE`).
+#' @param strict Native layout only: refuse `NaN` and infinite doubles
+#'   (`TRUE`: "NaN values not allowed in strict mode", "Inf/-Inf values not
+#'   allowed in strict mode"), or write them as `null` (`FALSE`). `NA_real_`
+#'   is `null` either way.
 #' @param format `"standard"` for TOON 4.0, or `"native"` for the package's
 #'   own layout. The default comes from `getOption("wrenfold.format")`, and
 #'   is `"standard"` when the option is unset. With `"standard"`, `pretty`
@@ -164,18 +177,21 @@ as.character.toon <- function(x, ...) {
 
 #' Write an R value to a TOON file
 #'
-#' Writes exactly the bytes of [to_toon()]: UTF-8, line feeds only, no
-#' re-encoding and no newline translation. With `format = "standard"` (the
-#' default) the file holds TOON 4.0 text, without a final newline.
+#' Writes the bytes of [to_toon()]: UTF-8, line feeds only, no re-encoding
+#' and no newline translation, ending with a line feed as text files do
+#' (added when the text lacks one, as TOON 4.0 text does). With
+#' `format = "standard"` (the default) the file holds TOON 4.0 text.
 #'
 #' @inheritParams to_toon
 #' @param file Where to write: a path (`"~"` expanded), compressed when its
 #'   name ends in `.gz`, `.bz2`, `.xz` or `.zst` (gzip, bzip2, xz or zstd at
-#'   their tools' default levels), or a connection. An existing file is
-#'   replaced; a compressed file is written under a temporary name beside it
-#'   and renamed into place once complete, so that a failure never leaves a
-#'   partial file under its name. A connection that is not open is opened in
-#'   binary mode and closed afterwards; one that is open is left open, and
+#'   their tools' default levels), or a connection. A file is written under a
+#'   temporary name beside the target, flushed to the disk and renamed into
+#'   place once complete: a failure leaves the old file as it was, and raises
+#'   a `wrenfold_io_error` with the system's reason. Links are followed,
+#'   permission bits kept, devices and FIFOs written straight: see the
+#'   section "How files are written" of [toon-formats]. A connection that is
+#'   not open is opened in binary mode and closed afterwards; one that is open is left open, and
 #'   written as text when it was opened in text mode (as [stdout()] is).
 #' @param progress Show a progress line on the console (stderr) while the
 #'   writing lasts longer than two seconds: the bytes written and the time
@@ -214,19 +230,26 @@ write_toon <- function(x, file, pretty = TRUE, indent = 2L, strict = TRUE,
 #' and the cells of a row are separated by `", "`: numbers with 17
 #' significant digits, strings and factor levels quoted, missing values
 #' `null`, dates and date-times as their numbers of days and seconds.
-#' `strict = TRUE` refuses `NaN`, `NA_real_` and infinite doubles.
+#' `strict = TRUE` refuses `NaN` and infinite doubles (`NA` is `null`). A
+#' column the table cannot hold (a matrix, list, data-frame, raw or complex
+#' column) is refused with an encoder error naming it, never dropped.
 #'
 #' With `format = "standard"` the file is the TOON 4.0 text [to_toon()]
 #' writes for the frame: `[2]{id,name}:` then rows such as `1,Alice`,
 #' strings quoted only where they must be, the shortest numbers that read
 #' back exactly, factors as their levels, `Date` as `"YYYY-MM-DD"`,
 #' `POSIXct` as ISO 8601 in UTC, and `null` for every missing or non-finite
-#' value (`strict` and `pretty` do not apply). A frame without rows keeps
+#' value (`strict` and `pretty` do not apply). Text that is not valid UTF-8
+#' is refused, naming its column and row. A frame without rows keeps
 #' its columns, `[0]{id,name}:`, which TOON 4.0 admits for an empty
 #' array. A frame whose columns are not all atomic vectors (list columns,
 #' data-frame columns, matrices) is written as to_toon() writes it: a table
 #' with nested field groups, or list items. Plain columns are written a
 #' piece of rows at a time, so no copy of the text is ever held whole.
+#'
+#' The file ends with a line feed, in both layouts. It is written under a
+#' temporary name and put in place only when complete, as [write_toon()]
+#' describes.
 #'
 #' @param df A data frame.
 #' @inheritParams write_toon

@@ -146,8 +146,11 @@
 #' whole-number double columns as integers, columns of `NA` only as logical,
 #' and row names dropped; `Date` and `POSIXct` columns come back as their
 #' ISO 8601 texts from TOON 4.0 and as their numbers of days and seconds
-#' from the native layout (ask for either with `col_types`); list columns
-#' come back as `NA` from the native layout.
+#' from the native layout (ask for either with `col_types`). The native
+#' writers refuse (an encoder error naming the column) a column a table
+#' cannot hold: a matrix, a list, a data frame, a raw or complex vector, or
+#' a column shorter or longer than the others; TOON 4.0's `write_toon_df()`
+#' writes such a frame as [to_toon()] does, as list items.
 #'
 #' @section The stream writer's count:
 #' [toon_stream_writer()] writes its table before it knows how many rows
@@ -156,6 +159,41 @@
 #' writer is closed. TOON 4.0 has no padded counts, so with
 #' `format = "standard"` the rows go to a temporary file beside the target,
 #' and closing writes the header with its exact count and then the rows.
+#'
+#' @section How files are written:
+#' Every writer ([write_toon()], [write_toon_df()], [toon_stream_writer()],
+#' either layout, plain or compressed) writes a file under a temporary name
+#' in the target's directory, flushes it to the disk, and only then renames
+#' it onto the target. Until then the old file stays as it was; when
+#' anything fails on the way (a full disk, a write error, an R error, an
+#' interrupt) the temporary file is removed and the old file is left byte
+#' for byte. The error gives the system's reason ("No space left on
+#' device") and is of class `wrenfold_io_error`.
+#'
+#' Putting the file in place keeps what the target is:
+#' * a symbolic link is followed, and the file it leads to is replaced (the
+#'   link stays a link);
+#' * the new file keeps the old one's permission bits (and owner, where the
+#'   process may keep it; where the group cannot be kept its bits are
+#'   dropped), so a private file stays private; a new file gets the
+#'   umask's default;
+#' * a file the process may not write is refused ("Cannot open file for
+#'   writing"), even where the directory would let it be renamed over;
+#' * what is not a regular file is written straight: devices (`/dev/null`),
+#'   FIFOs, terminals, and `/dev/stdout`, `/dev/stderr`, `/dev/fd/N`, which
+#'   are written through the process's own descriptor.
+#'
+#' Temporary files are named after the target: `<name>.wrenfold-<pid>-<n>.tmp`
+#' (the process id and a counter), for example
+#' `data.toon.wrenfold-4242-1.tmp`. A stream writer has one (two when the
+#' rows wait for a compressed or TOON 4.0 file) from open to `close()`. They
+#' are removed whatever happens to the writing process, unless it is killed
+#' outright (`kill -9`, a crash, the power going): files of that name are then
+#' leftovers of an unfinished write, never complete data, and can be deleted.
+#'
+#' Files and connections that a writer writes end with a line feed, as text
+#' files do; the strings [to_toon()] returns in the TOON 4.0 layout keep
+#' TOON 4.0's end without one (§12).
 #'
 #' @name toon-formats
 #' @aliases toon-formats

@@ -68,35 +68,59 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
 
 #' Write a tabular TOON file batch by batch
 #'
-#' `toon_stream_writer()` creates (or truncates) a file and returns a writer;
-#' `toon_stream_write()` appends the rows of a data frame; `close()` finishes
-#' the file, writing the final row count into its header. Each batch's
-#' columns are matched to `fields` by name (a batch without names goes by
-#' position); a missing or extra column is an error, raised before any of
-#' the batch is written.
+#' `toon_stream_writer()` opens a writer for a file; `toon_stream_write()`
+#' appends the rows of a data frame; `close()` finishes the file, writing
+#' the final row count into its header, and only then puts it under its
+#' name. Each batch's columns are matched to `fields` by name (a batch
+#' without names goes by position); a missing or extra column, a column
+#' shorter or longer than the others (`list(id = 1:3, s = "a")` is refused,
+#' not recycled) and a column a table cannot hold (a matrix, list,
+#' data-frame, raw or complex column) are errors naming the column, raised
+#' before any of the batch is written.
 #'
 #' With `format = "standard"` (the default) the file is TOON 4.0, byte for
 #' byte what [write_toon_df()] writes for all the rows at once: `[42]{a,b}:`
-#' with the exact count, which is known only at the end.
+#' with the exact count, which is known only at the end; a writer closed
+#' without any batch writes the table of no rows, `[0]{a,b}:`. Text that is
+#' not valid UTF-8 is an encoder error naming its column and row.
 #'
 #' With `format = "native"` the header is `[000000000042]{a,b}:` (the
 #' count in 12 digits) and each row is indented, its cells separated by
 #' `", "`: factors as their levels, doubles with 17 significant digits
 #' (`inf` for infinities, `null` for `NA` and `NaN`), dates and date-times
-#' as their numbers. A plain file is written as the batches come and its
-#' count patched at `close()`.
+#' as their numbers. A plain file is written as the batches come, in its
+#' temporary file, and its count patched at `close()`.
 #'
 #' A compressed file (named `.gz`, `.bz2`, `.xz` or `.zst`), a TOON 4.0 file
 #' or a connection cannot be patched: the rows wait in a temporary file
 #' (beside the file, or in [tempdir()] for a connection) and `close()` writes
-#' the header with its count and then the rows. Such a file appears under its
-#' name only once complete, and a failure leaves nothing under it; memory
-#' stays bounded by a batch.
+#' the header with its count and then the rows; memory stays bounded by a
+#' batch.
 #'
-#' A writer to a file dropped without `close()` is finished when R collects it
-#' or exits; one to a connection is discarded instead (writing to a
-#' connection while R collects garbage is not safe), so close it. Closing
-#' twice is harmless.
+#' Nothing new appears under the file's name until `close()` succeeds: every
+#' file is written under a temporary name beside it,
+#' `<name>.wrenfold-<pid>-<n>.tmp`, flushed to the disk and renamed into
+#' place at `close()` (the rows of a connection, device or FIFO wait in
+#' `wrenfold-rows.wrenfold-<pid>-<n>.tmp` in the temporary directory; links
+#' followed, permission bits kept, devices, FIFOs
+#' and `/dev/stdout` written straight: see "How files are written" in
+#' [toon-formats]). Until then an existing file stays as it was. A file that
+#' cannot be created (a missing directory, a directory under the name, a
+#' file the process may not write) is an error of class `wrenfold_io_error`
+#' at `toon_stream_writer()`, as is a failed write later on.
+#'
+#' A writer dropped without `close()` writes nothing: when R collects it or
+#' exits, its temporary files are removed and the target is left as it was,
+#' since a stream that was never closed is not known to be whole. After a
+#' batch that failed part way (a full disk, an R error or an interrupt in the
+#' middle of writing it) the writer has discarded everything, and `close()`
+#' says so with an error. A process killed outright leaves its temporary
+#' files behind, recognisable by their name; they are never complete data.
+#'
+#' Two writers open on the same path each write their own temporary file:
+#' the one closed last replaces the other's file whole, never a mix of the
+#' two. Closing twice is harmless. The file ends with a line feed, in both
+#' layouts.
 #'
 #' @param file Where to write, as `file` of [write_toon()]: a path
 #'   (compressed by its extension) or a connection, which stays open until
@@ -140,6 +164,8 @@ toon_stream_writer <- function(file, fields, indent = 2L,
   if (!is.character(fields) || anyNA(fields)) {
     abort_argument(sprintf("`fields` must be a character vector without NA, not %s", describe(fields)))
   }
+  # Names in UTF-8, as the header is written and as batch names are matched.
+  fields <- enc2utf8(fields)
   options <- writer_options(TRUE, indent, TRUE, format, delimiter, missing(format))
   check_progress(progress)
   output <- prepare_io(target, urls = FALSE)

@@ -108,6 +108,24 @@ series <- list(
          "write_toon_df(one-row df, file)" = function(d) write_toon_df(d$df, tmp_out),
          "to_toon(one-row df)" = function(d) to_toon(d$df)),
          if (std_write) list('to_toon(one-row df, format = "standard")' = function(d) to_toon(d$df, format = "standard")))),
+  # The stream writer's wide row: up to 1,000,000 fields at scale 1 (the
+  # goal: one such row in under 2 s, open to close).
+  list(name = "fields in one streamed row", unit = "field", n = base(31250) * steps,
+       make = function(n) {
+         fields <- paste0("c", seq_len(n))
+         list(fields = fields, row = setNames(as.list(seq_len(n)), fields))
+       },
+       calls = c(list(
+         "toon_stream_writer(); toon_stream_write(one row); close()" = function(d) {
+           w <- toon_stream_writer(tmp_out, d$fields)
+           toon_stream_write(w, d$row)
+           close(w)
+         }),
+         if (std_write) list('toon_stream_writer(format = "standard"); one row; close()' = function(d) {
+           w <- toon_stream_writer(tmp_out, d$fields, format = "standard")
+           toon_stream_write(w, d$row)
+           close(w)
+         }))),
   list(name = "keys in one object", unit = "key", n = base(2000) * steps,
        make = function(n) {
          x <- setNames(as.list(seq_len(n)), paste0("key", seq_len(n)))

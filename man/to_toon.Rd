@@ -21,8 +21,10 @@ to_toon(
 
 \item{indent}{Spaces per indentation step (at least 1 for TOON 4.0).}
 
-\item{strict}{Native layout only: refuse \code{NaN}, \code{NA_real_} and infinite
-doubles (\code{TRUE}), or write them as \code{null} (\code{FALSE}).}
+\item{strict}{Native layout only: refuse \code{NaN} and infinite doubles
+(\code{TRUE}: "NaN values not allowed in strict mode", "Inf/-Inf values not
+allowed in strict mode"), or write them as \code{null} (\code{FALSE}). \code{NA_real_}
+is \code{null} either way.}
 
 \item{format}{\code{"standard"} for TOON 4.0, or \code{"native"} for the package's
 own layout. The default comes from \code{getOption("wrenfold.format")}, and
@@ -54,7 +56,11 @@ such as \verb{customer\{name,country\}}), named lists of two or more such object
 as keyed tables (\verb{users[2:]\{age,city\}:}), anything else as \verb{- } list
 items. Strings are quoted only where the format requires it; numbers are
 the shortest text that reads back to the same double, without exponent
-between 1e-6 and 1e21. The text has no trailing newline.
+between 1e-6 and 1e21. The text has no trailing newline (TOON 4.0 §12);
+files and connections written by \code{\link[=write_toon]{write_toon()}} end with one. Text that
+is not valid UTF-8 is refused with an encoder error
+(\code{wrenfold_encode_error}) naming where it is (\verb{$a$b[2]}, or a column and
+row), since the package's own readers would refuse it.
 
 \tabular{ll}{
 \strong{R value} \tab \strong{TOON 4.0 (JSON model)} \cr
@@ -89,7 +95,14 @@ column a nested object, a matrix column an array.
 With \code{format = "native"}, the package's own layout: scalars
 become bare values, atomic vectors \verb{[n]:} lists of items, named lists
 objects, unnamed lists list arrays, data frames tabular arrays, and dates,
-date-times and factors quoted text.
+date-times and factors quoted text. \code{NA} of every type, \code{NA_real_}
+included, is \code{null}. A value the layout cannot express (raw and complex
+vectors, environments, functions, formulas, calls, expressions,
+pairlists) is written as \code{null} in its place, on a line of its own. A data
+frame whose columns a table cannot hold (a matrix, list, data-frame, raw
+or complex column, or columns of different lengths) is refused with an
+encoder error naming the column (\verb{column "m" is a matrix}); write it with
+\code{format = "standard"}.
 
 Values nested more than 1000 levels deep are refused.
 }

@@ -159,8 +159,11 @@ Through \code{write_toon_df()} and \code{\link[=read_toon_df]{read_toon_df()}} (
 whole-number double columns as integers, columns of \code{NA} only as logical,
 and row names dropped; \code{Date} and \code{POSIXct} columns come back as their
 ISO 8601 texts from TOON 4.0 and as their numbers of days and seconds
-from the native layout (ask for either with \code{col_types}); list columns
-come back as \code{NA} from the native layout.
+from the native layout (ask for either with \code{col_types}). The native
+writers refuse (an encoder error naming the column) a column a table
+cannot hold: a matrix, a list, a data frame, a raw or complex vector, or
+a column shorter or longer than the others; TOON 4.0's \code{write_toon_df()}
+writes such a frame as \code{\link[=to_toon]{to_toon()}} does, as list items.
 }
 
 \section{The stream writer's count}{
@@ -171,5 +174,44 @@ there will be. In the native layout it writes the count as twelve digits,
 writer is closed. TOON 4.0 has no padded counts, so with
 \code{format = "standard"} the rows go to a temporary file beside the target,
 and closing writes the header with its exact count and then the rows.
+}
+
+\section{How files are written}{
+
+Every writer (\code{\link[=write_toon]{write_toon()}}, \code{\link[=write_toon_df]{write_toon_df()}}, \code{\link[=toon_stream_writer]{toon_stream_writer()}},
+either layout, plain or compressed) writes a file under a temporary name
+in the target's directory, flushes it to the disk, and only then renames
+it onto the target. Until then the old file stays as it was; when
+anything fails on the way (a full disk, a write error, an R error, an
+interrupt) the temporary file is removed and the old file is left byte
+for byte. The error gives the system's reason ("No space left on
+device") and is of class \code{wrenfold_io_error}.
+
+Putting the file in place keeps what the target is:
+\itemize{
+\item a symbolic link is followed, and the file it leads to is replaced (the
+link stays a link);
+\item the new file keeps the old one's permission bits (and owner, where the
+process may keep it; where the group cannot be kept its bits are
+dropped), so a private file stays private; a new file gets the
+umask's default;
+\item a file the process may not write is refused ("Cannot open file for
+writing"), even where the directory would let it be renamed over;
+\item what is not a regular file is written straight: devices (\verb{/dev/null}),
+FIFOs, terminals, and \verb{/dev/stdout}, \verb{/dev/stderr}, \verb{/dev/fd/N}, which
+are written through the process's own descriptor.
+}
+
+Temporary files are named after the target: \verb{<name>.wrenfold-<pid>-<n>.tmp}
+(the process id and a counter), for example
+\verb{data.toon.wrenfold-4242-1.tmp}. A stream writer has one (two when the
+rows wait for a compressed or TOON 4.0 file) from open to \code{close()}. They
+are removed whatever happens to the writing process, unless it is killed
+outright (\code{kill -9}, a crash, the power going): files of that name are then
+leftovers of an unfinished write, never complete data, and can be deleted.
+
+Files and connections that a writer writes end with a line feed, as text
+files do; the strings \code{\link[=to_toon]{to_toon()}} returns in the TOON 4.0 layout keep
+TOON 4.0's end without one (§12).
 }
 

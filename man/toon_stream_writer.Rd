@@ -60,36 +60,60 @@ quoted. Used by \code{format = "standard"} only.}
 \code{print()} the writer, invisibly.
 }
 \description{
-\code{toon_stream_writer()} creates (or truncates) a file and returns a writer;
-\code{toon_stream_write()} appends the rows of a data frame; \code{close()} finishes
-the file, writing the final row count into its header. Each batch's
-columns are matched to \code{fields} by name (a batch without names goes by
-position); a missing or extra column is an error, raised before any of
-the batch is written.
+\code{toon_stream_writer()} opens a writer for a file; \code{toon_stream_write()}
+appends the rows of a data frame; \code{close()} finishes the file, writing
+the final row count into its header, and only then puts it under its
+name. Each batch's columns are matched to \code{fields} by name (a batch
+without names goes by position); a missing or extra column, a column
+shorter or longer than the others (\code{list(id = 1:3, s = "a")} is refused,
+not recycled) and a column a table cannot hold (a matrix, list,
+data-frame, raw or complex column) are errors naming the column, raised
+before any of the batch is written.
 }
 \details{
 With \code{format = "standard"} (the default) the file is TOON 4.0, byte for
 byte what \code{\link[=write_toon_df]{write_toon_df()}} writes for all the rows at once: \verb{[42]\{a,b\}:}
-with the exact count, which is known only at the end.
+with the exact count, which is known only at the end; a writer closed
+without any batch writes the table of no rows, \verb{[0]\{a,b\}:}. Text that is
+not valid UTF-8 is an encoder error naming its column and row.
 
 With \code{format = "native"} the header is \verb{[000000000042]\{a,b\}:} (the
 count in 12 digits) and each row is indented, its cells separated by
 \code{", "}: factors as their levels, doubles with 17 significant digits
 (\code{inf} for infinities, \code{null} for \code{NA} and \code{NaN}), dates and date-times
-as their numbers. A plain file is written as the batches come and its
-count patched at \code{close()}.
+as their numbers. A plain file is written as the batches come, in its
+temporary file, and its count patched at \code{close()}.
 
 A compressed file (named \code{.gz}, \code{.bz2}, \code{.xz} or \code{.zst}), a TOON 4.0 file
 or a connection cannot be patched: the rows wait in a temporary file
 (beside the file, or in \code{\link[=tempdir]{tempdir()}} for a connection) and \code{close()} writes
-the header with its count and then the rows. Such a file appears under its
-name only once complete, and a failure leaves nothing under it; memory
-stays bounded by a batch.
+the header with its count and then the rows; memory stays bounded by a
+batch.
 
-A writer to a file dropped without \code{close()} is finished when R collects it
-or exits; one to a connection is discarded instead (writing to a
-connection while R collects garbage is not safe), so close it. Closing
-twice is harmless.
+Nothing new appears under the file's name until \code{close()} succeeds: every
+file is written under a temporary name beside it,
+\verb{<name>.wrenfold-<pid>-<n>.tmp}, flushed to the disk and renamed into
+place at \code{close()} (the rows of a connection, device or FIFO wait in
+\verb{wrenfold-rows.wrenfold-<pid>-<n>.tmp} in the temporary directory; links
+followed, permission bits kept, devices, FIFOs
+and \verb{/dev/stdout} written straight: see "How files are written" in
+\link{toon-formats}). Until then an existing file stays as it was. A file that
+cannot be created (a missing directory, a directory under the name, a
+file the process may not write) is an error of class \code{wrenfold_io_error}
+at \code{toon_stream_writer()}, as is a failed write later on.
+
+A writer dropped without \code{close()} writes nothing: when R collects it or
+exits, its temporary files are removed and the target is left as it was,
+since a stream that was never closed is not known to be whole. After a
+batch that failed part way (a full disk, an R error or an interrupt in the
+middle of writing it) the writer has discarded everything, and \code{close()}
+says so with an error. A process killed outright leaves its temporary
+files behind, recognisable by their name; they are never complete data.
+
+Two writers open on the same path each write their own temporary file:
+the one closed last replaces the other's file whole, never a mix of the
+two. Closing twice is harmless. The file ends with a line feed, in both
+layouts.
 }
 \examples{
 f <- tempfile(fileext = ".toon")

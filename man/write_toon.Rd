@@ -20,11 +20,13 @@ write_toon(
 
 \item{file}{Where to write: a path (\code{"~"} expanded), compressed when its
 name ends in \code{.gz}, \code{.bz2}, \code{.xz} or \code{.zst} (gzip, bzip2, xz or zstd at
-their tools' default levels), or a connection. An existing file is
-replaced; a compressed file is written under a temporary name beside it
-and renamed into place once complete, so that a failure never leaves a
-partial file under its name. A connection that is not open is opened in
-binary mode and closed afterwards; one that is open is left open, and
+their tools' default levels), or a connection. A file is written under a
+temporary name beside the target, flushed to the disk and renamed into
+place once complete: a failure leaves the old file as it was, and raises
+a \code{wrenfold_io_error} with the system's reason. Links are followed,
+permission bits kept, devices and FIFOs written straight: see the
+section "How files are written" of \link{toon-formats}. A connection that is
+not open is opened in binary mode and closed afterwards; one that is open is left open, and
 written as text when it was opened in text mode (as \code{\link[=stdout]{stdout()}} is).}
 
 \item{pretty}{Native layout only: write line breaks and indentation
@@ -32,8 +34,10 @@ written as text when it was opened in text mode (as \code{\link[=stdout]{stdout(
 
 \item{indent}{Spaces per indentation step (at least 1 for TOON 4.0).}
 
-\item{strict}{Native layout only: refuse \code{NaN}, \code{NA_real_} and infinite
-doubles (\code{TRUE}), or write them as \code{null} (\code{FALSE}).}
+\item{strict}{Native layout only: refuse \code{NaN} and infinite doubles
+(\code{TRUE}: "NaN values not allowed in strict mode", "Inf/-Inf values not
+allowed in strict mode"), or write them as \code{null} (\code{FALSE}). \code{NA_real_}
+is \code{null} either way.}
 
 \item{format}{\code{"standard"} for TOON 4.0, or \code{"native"} for the package's
 own layout. The default comes from \code{getOption("wrenfold.format")}, and
@@ -56,9 +60,10 @@ Long writes stop at an interrupt (Ctrl-C) either way.}
 \code{x}, invisibly.
 }
 \description{
-Writes exactly the bytes of \code{\link[=to_toon]{to_toon()}}: UTF-8, line feeds only, no
-re-encoding and no newline translation. With \code{format = "standard"} (the
-default) the file holds TOON 4.0 text, without a final newline.
+Writes the bytes of \code{\link[=to_toon]{to_toon()}}: UTF-8, line feeds only, no re-encoding
+and no newline translation, ending with a line feed as text files do
+(added when the text lacks one, as TOON 4.0 text does). With
+\code{format = "standard"} (the default) the file holds TOON 4.0 text.
 }
 \examples{
 f <- tempfile(fileext = ".toon")

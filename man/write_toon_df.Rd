@@ -20,11 +20,13 @@ write_toon_df(
 
 \item{file}{Where to write: a path (\code{"~"} expanded), compressed when its
 name ends in \code{.gz}, \code{.bz2}, \code{.xz} or \code{.zst} (gzip, bzip2, xz or zstd at
-their tools' default levels), or a connection. An existing file is
-replaced; a compressed file is written under a temporary name beside it
-and renamed into place once complete, so that a failure never leaves a
-partial file under its name. A connection that is not open is opened in
-binary mode and closed afterwards; one that is open is left open, and
+their tools' default levels), or a connection. A file is written under a
+temporary name beside the target, flushed to the disk and renamed into
+place once complete: a failure leaves the old file as it was, and raises
+a \code{wrenfold_io_error} with the system's reason. Links are followed,
+permission bits kept, devices and FIFOs written straight: see the
+section "How files are written" of \link{toon-formats}. A connection that is
+not open is opened in binary mode and closed afterwards; one that is open is left open, and
 written as text when it was opened in text mode (as \code{\link[=stdout]{stdout()}} is).}
 
 \item{pretty}{Native layout only: write line breaks and indentation
@@ -32,8 +34,10 @@ written as text when it was opened in text mode (as \code{\link[=stdout]{stdout(
 
 \item{indent}{Spaces per indentation step (at least 1 for TOON 4.0).}
 
-\item{strict}{Native layout only: refuse \code{NaN}, \code{NA_real_} and infinite
-doubles (\code{TRUE}), or write them as \code{null} (\code{FALSE}).}
+\item{strict}{Native layout only: refuse \code{NaN} and infinite doubles
+(\code{TRUE}: "NaN values not allowed in strict mode", "Inf/-Inf values not
+allowed in strict mode"), or write them as \code{null} (\code{FALSE}). \code{NA_real_}
+is \code{null} either way.}
 
 \item{format}{\code{"standard"} for TOON 4.0, or \code{"native"} for the package's
 own layout. The default comes from \code{getOption("wrenfold.format")}, and
@@ -64,19 +68,26 @@ With \code{format = "native"} the header is \verb{[n]\{names\}:} (\verb{[2]\{id,
 and the cells of a row are separated by \code{", "}: numbers with 17
 significant digits, strings and factor levels quoted, missing values
 \code{null}, dates and date-times as their numbers of days and seconds.
-\code{strict = TRUE} refuses \code{NaN}, \code{NA_real_} and infinite doubles.
+\code{strict = TRUE} refuses \code{NaN} and infinite doubles (\code{NA} is \code{null}). A
+column the table cannot hold (a matrix, list, data-frame, raw or complex
+column) is refused with an encoder error naming it, never dropped.
 
 With \code{format = "standard"} the file is the TOON 4.0 text \code{\link[=to_toon]{to_toon()}}
 writes for the frame: \verb{[2]\{id,name\}:} then rows such as \verb{1,Alice},
 strings quoted only where they must be, the shortest numbers that read
 back exactly, factors as their levels, \code{Date} as \code{"YYYY-MM-DD"},
 \code{POSIXct} as ISO 8601 in UTC, and \code{null} for every missing or non-finite
-value (\code{strict} and \code{pretty} do not apply). A frame without rows keeps
+value (\code{strict} and \code{pretty} do not apply). Text that is not valid UTF-8
+is refused, naming its column and row. A frame without rows keeps
 its columns, \verb{[0]\{id,name\}:}, which TOON 4.0 admits for an empty
 array. A frame whose columns are not all atomic vectors (list columns,
 data-frame columns, matrices) is written as to_toon() writes it: a table
 with nested field groups, or list items. Plain columns are written a
 piece of rows at a time, so no copy of the text is ever held whole.
+
+The file ends with a line feed, in both layouts. It is written under a
+temporary name and put in place only when complete, as \code{\link[=write_toon]{write_toon()}}
+describes.
 }
 \examples{
 f <- tempfile(fileext = ".toon")

@@ -174,6 +174,12 @@ void Encoder::append_int(int value) {
 }
 
 void Encoder::append_double(double x, R_xlen_t index) {
+  if (is_na_real(x)) {
+    // R's NA is missing, like NA of every other type; only NaN and the
+    // infinities are numbers the layout cannot spell.
+    encode_null();
+    return;
+  }
   if (!std::isfinite(x)) {
     // A scalar is named by its path alone; an element by its position too.
     if (options.strict) fail_non_finite(x, where(index < 0 ? std::string() : "[" + std::to_string(index + 1) + "]"));
@@ -289,8 +295,12 @@ void Encoder::encode_list(SEXP x, int depth) {
     R_xlen_t length = Rf_xlength(v);
     path_.push_back(PathStep{keys[pos], pos});
     // Containers and multi-element non-character vectors start on the next
-    // line; scalars, NULL, character vectors and empty values stay on it.
-    bool next_line = (type == VECSXP && length >= 1) || (length > 1 && type != STRSXP);
+    // line; scalars, NULL, character vectors and empty values stay on it,
+    // and so does the null of a value the layout cannot express (raw,
+    // complex, environment, function, call, formula...): it has no lines of
+    // its own to start.
+    const bool expressible = type == LGLSXP || type == INTSXP || type == REALSXP || type == VECSXP;
+    bool next_line = expressible && ((type == VECSXP && length >= 1) || length > 1);
     if (next_line) {
       write_newline();
       encode_value(v, depth + 1);
@@ -352,6 +362,7 @@ void Encoder::encode_vector(SEXP x, int depth) {
 
 void Encoder::check_dataframe(SEXP df) {
   if (TYPEOF(df) != VECSXP) throw std::invalid_argument("data frame must be a list");
+  check_table_columns(df, {}, "");
   if (!options.strict) return;
   FrameColumns frame(df);
   NonFiniteCell bad{0, 0, 0.0};
@@ -382,6 +393,7 @@ void Encoder::flush_to_sink() {
 }
 
 void Encoder::encode_dataframe_tabular(SEXP df, int depth) {
+  check_table_columns(df, {}, where(""));
   FrameColumns frame(df);
   write_frame(frame, depth);
 }

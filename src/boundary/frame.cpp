@@ -28,7 +28,11 @@ void copy_message(char* buffer, std::size_t size, const char* prefix, const char
 void note_parse_error(Raised& raised, const ParseError& error, const ErrorStyle& style) noexcept {
   const auto* encode = dynamic_cast<const EncodeError*>(&error);
   const auto* callback = dynamic_cast<const CallbackError*>(&error);
-  raised.kind = encode != nullptr ? ErrorClass::Encode : callback != nullptr ? ErrorClass::Callback : ErrorClass::Parse;
+  const bool io = dynamic_cast<const IoError*>(&error) != nullptr;
+  raised.kind = encode != nullptr     ? ErrorClass::Encode
+                : callback != nullptr ? ErrorClass::Callback
+                : io                  ? ErrorClass::Io
+                                      : ErrorClass::Parse;
   raised.line = error.line;
   raised.column = error.column;
   copy_message(raised.file, sizeof raised.file, "", error.file.c_str());
@@ -71,6 +75,7 @@ void raise_condition(Raised& raised) {
     case ErrorClass::Encode: subclass = "wrenfold_encode_error"; nfields += 1; break;
     case ErrorClass::Argument: subclass = "wrenfold_argument_error"; break;
     case ErrorClass::Callback: subclass = "wrenfold_callback_error"; nfields += 2; break;
+    case ErrorClass::Io: subclass = "wrenfold_io_error"; nfields += 1; break;
     case ErrorClass::Plain: break;
   }
   SEXP cond = PROTECT(Rf_allocVector(VECSXP, nfields));
@@ -80,7 +85,7 @@ void raise_condition(Raised& raised) {
   SET_VECTOR_ELT(cond, 1, R_NilValue);
   SET_STRING_ELT(names, 1, Rf_mkChar("call"));
   int at = 2;
-  if (raised.kind == ErrorClass::Parse || raised.kind == ErrorClass::Callback) {
+  if (raised.kind == ErrorClass::Parse || raised.kind == ErrorClass::Callback || raised.kind == ErrorClass::Io) {
     if (raised.kind == ErrorClass::Parse) {
       SET_VECTOR_ELT(cond, at, scalar_position(raised.line));
       SET_STRING_ELT(names, at++, Rf_mkChar("line"));

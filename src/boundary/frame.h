@@ -7,8 +7,9 @@
 // Errors reach R as classed conditions, so that callers can catch them
 // apart: every one is a "wrenfold_error"; below it "wrenfold_parse_error"
 // (with the fields line, column and file), "wrenfold_encode_error" (with
-// `where`), "wrenfold_argument_error" and "wrenfold_callback_error" (whose
-// `parent` is the condition the callback raised).
+// `where`), "wrenfold_argument_error", "wrenfold_callback_error" (whose
+// `parent` is the condition the callback raised) and "wrenfold_io_error" (a
+// file or connection that could not be opened or written; with `file`).
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "boundary/r.h"
 #include "boundary/unwind.h"
 #include "boundary/work_r.h"
+#include "core/byte_sink.h"
 #include "core/parse_error.h"
 
 namespace wrenfold {
@@ -30,6 +32,14 @@ namespace wrenfold {
 class PlainError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// An output that could not be opened or written, raised with its bare
+// message: "Cannot open file for writing: <path>", "cannot write to <path>:
+// No space left on device".
+class BareIoError : public PlainError {
+ public:
+  using PlainError::PlainError;
 };
 
 // Bad R input found at the boundary (a zero-length path, a foreign handle).
@@ -70,7 +80,7 @@ namespace detail {
 constexpr std::size_t kMessageSize = 8192;
 constexpr std::size_t kFileSize = 4096;
 
-enum class ErrorClass { Plain, Parse, Encode, Argument, Callback };
+enum class ErrorClass { Plain, Parse, Encode, Argument, Callback, Io };
 
 // What a caught exception leaves for the frame to raise: plain data only.
 struct Raised {
@@ -114,11 +124,19 @@ SEXP run_routine(const ErrorStyle& style, Body&& body) {
     raised.kind = detail::ErrorClass::Argument;
     detail::copy_message(raised.message, sizeof raised.message, "", e.what());
     outcome = kError;
+  } catch (const BareIoError& e) {
+    raised.kind = detail::ErrorClass::Io;
+    detail::copy_message(raised.message, sizeof raised.message, "", e.what());
+    outcome = kError;
   } catch (const PlainError& e) {
     detail::copy_message(raised.message, sizeof raised.message, "", e.what());
     outcome = kError;
   } catch (const ParseError& e) {
     detail::note_parse_error(raised, e, style);
+    outcome = kError;
+  } catch (const SinkError& e) {
+    raised.kind = detail::ErrorClass::Io;
+    detail::copy_message(raised.message, sizeof raised.message, style.prefix, e.what());
     outcome = kError;
   } catch (const std::exception& e) {
     detail::copy_message(raised.message, sizeof raised.message, style.prefix, e.what());

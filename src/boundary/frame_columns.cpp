@@ -1,6 +1,9 @@
 #include "boundary/frame_columns.h"
 
 #include "boundary/r_data.h"
+#include "boundary/unwind.h"
+#include "core/parse_error.h"
+#include "core/utf8.h"
 
 namespace wrenfold {
 
@@ -37,13 +40,77 @@ ColumnCells::Kind calendar_kind(SEXP col, bool calendar, ColumnCells::Kind other
   return otherwise;
 }
 
+[[noreturn]] void invalid_utf8(const std::string& at) {
+  throw EncodeError("Invalid UTF-8: TOON 4.0 text must be UTF-8", at);
+}
+
+bool valid(const TextRef& t) {
+  return t.data == nullptr || is_valid_utf8(std::string_view(t.data, t.size));
+}
+
 }  // namespace
+
+const char* unplain_column(SEXP col) {
+  switch (TYPEOF(col)) {
+    case LGLSXP:
+    case INTSXP:
+    case REALSXP:
+    case STRSXP: {
+      SEXP dim = Rf_getAttrib(col, R_DimSymbol);
+      if (dim != R_NilValue && Rf_xlength(dim) >= 2) return Rf_xlength(dim) == 2 ? "a matrix" : "an array";
+      return nullptr;
+    }
+    case VECSXP:
+      return OBJECT(col) && Rf_inherits(col, "data.frame") ? "a data frame" : "a list";
+    case RAWSXP: return "a raw vector";
+    case CPLXSXP: return "a complex vector";
+    case NILSXP: return "NULL";
+    default: return "not a vector";
+  }
+}
+
+std::string column_label(const std::vector<TextRef>& names, std::size_t j) {
+  if (j >= names.size() || names[j].data == nullptr) return "column " + std::to_string(j + 1);
+  return "column \"" + std::string(names[j].data, names[j].size) + "\"";
+}
+
+void check_table_columns(SEXP df, const std::vector<R_xlen_t>& order, const std::string& where) {
+  const R_xlen_t ncol = order.empty() ? Rf_xlength(df) : static_cast<R_xlen_t>(order.size());
+  SEXP names = Rf_getAttrib(df, R_NamesSymbol);
+  const R_xlen_t nnames = TYPEOF(names) == STRSXP ? Rf_xlength(names) : 0;
+  const SEXP* name_data = nnames > 0 ? string_data(names) : nullptr;
+  R_xlen_t rows = 0;
+  auto label = [&](R_xlen_t k, R_xlen_t at) {
+    if (at >= nnames || name_data[at] == NA_STRING) return "column " + std::to_string(k + 1);
+    std::string out = "column \"";
+    with_utf8(name_data[at], [&](std::string_view name) { out.append(name.data(), name.size()); });
+    return out + "\"";
+  };
+  auto fail = [&](const std::string& message) {
+    throw EncodeError(message, where);
+  };
+  for (R_xlen_t k = 0; k < ncol; ++k) {
+    const R_xlen_t at = order.empty() ? k : order[static_cast<std::size_t>(k)];
+    SEXP col = list_elt(df, at);
+    if (const char* why = unplain_column(col)) {
+      fail(label(k, at) + " is " + why + ": a table's cells hold one value each");
+    }
+    const R_xlen_t n = Rf_xlength(col);
+    if (k == 0) rows = n;
+    if (n != rows) {
+      fail(label(k, at) + " has " + std::to_string(n) + (n == 1 ? " value" : " values") + " where " +
+           label(0, order.empty() ? 0 : order[0]) + " has " + std::to_string(rows) +
+           ": every column needs one value per row");
+    }
+  }
+}
 
 FrameColumns::FrameColumns(SEXP df, const std::vector<R_xlen_t>& order, bool calendar) {
   const R_xlen_t ncol = order.empty() ? Rf_xlength(df) : static_cast<R_xlen_t>(order.size());
   SEXP names = Rf_getAttrib(df, R_NamesSymbol);
   const R_xlen_t nnames = TYPEOF(names) == STRSXP ? Rf_xlength(names) : 0;
   const SEXP* name_data = nnames > 0 ? string_data(names) : nullptr;
+  check_utf8_ = calendar;
   cells_.resize(static_cast<std::size_t>(ncol));
   names_.resize(static_cast<std::size_t>(ncol), TextRef{nullptr, 0});
   holders_.reset(new Preserved[static_cast<std::size_t>(ncol)]);
@@ -52,6 +119,7 @@ FrameColumns::FrameColumns(SEXP df, const std::vector<R_xlen_t>& order, bool cal
     const std::size_t j = static_cast<std::size_t>(k);
     const R_xlen_t at = order.empty() ? k : order[j];
     if (at < nnames) names_[j] = text_ref(name_data[at], owned_names_);
+    if (check_utf8_ && !valid(names_[j])) invalid_utf8("name of column " + std::to_string(j + 1));
     SEXP col = list_elt(df, at);
     ColumnCells& c = cells_[j];
     switch (TYPEOF(col)) {
@@ -68,7 +136,12 @@ FrameColumns::FrameColumns(SEXP df, const std::vector<R_xlen_t>& order, bool cal
             const SEXP* level_data = string_data(levels);
             const R_xlen_t n = Rf_xlength(levels);
             level_cells_[j].reserve(static_cast<std::size_t>(n));
-            for (R_xlen_t l = 0; l < n; ++l) level_cells_[j].push_back(text_ref(level_data[l], owned_names_));
+            for (R_xlen_t l = 0; l < n; ++l) {
+              level_cells_[j].push_back(text_ref(level_data[l], owned_names_));
+              if (check_utf8_ && !valid(level_cells_[j].back())) {
+                invalid_utf8(column_label(names_, j) + ", level " + std::to_string(l + 1));
+              }
+            }
             c.levels = level_cells_[j].data();
             c.nlevels = level_cells_[j].size();
           }
@@ -102,7 +175,12 @@ void FrameColumns::load_texts(std::size_t begin, std::size_t end) {
     std::vector<TextRef>& cells = text_cells_[t];
     cells.clear();
     const std::size_t stop = end < c.length ? end : c.length;
-    for (std::size_t i = begin; i < stop; ++i) cells.push_back(text_ref(text_data_[t][i], owned_));
+    for (std::size_t i = begin; i < stop; ++i) {
+      cells.push_back(text_ref(text_data_[t][i], owned_));
+      if (check_utf8_ && !valid(cells.back())) {
+        invalid_utf8(column_label(names_, text_columns_[t]) + ", row " + std::to_string(i + 1));
+      }
+    }
     c.texts = cells.data();
     c.texts_begin = begin;
   }

@@ -16,13 +16,27 @@
 
 namespace wrenfold {
 
+// Why a table of the native layout (or any streamed table) cannot hold
+// column `col` ("a matrix", "a list", ...), or nullptr when it can: its rows
+// hold one atomic value per cell.
+const char* unplain_column(SEXP col);
+// The name a message gives column `j`: `column "name"`, or `column 3` when it
+// has none.
+std::string column_label(const std::vector<TextRef>& names, std::size_t j);
+// Refuses (EncodeError naming the column, at `where`) a frame whose columns a
+// table cannot hold, or whose columns are not all `rows` long.
+void check_table_columns(SEXP df, const std::vector<R_xlen_t>& order, const std::string& where);
+
 class FrameColumns {
  public:
   // The columns of `df` in `order` (positions in the list), or all of them
   // in list order when `order` is empty. The row count is the length of the
   // first of them (0 without columns). `df` must stay alive. With
-  // `calendar`, Date and POSIXct columns are of the Date and DateTime kinds
-  // (TOON 4.0 writes them as text); without it they are their numbers.
+  // `calendar` (TOON 4.0), Date and POSIXct columns are of the Date and
+  // DateTime kinds (written as text), and every name, level and text cell
+  // must be valid UTF-8 (EncodeError "Invalid UTF-8" naming the column and
+  // row otherwise: the text would not read back); without it dates are
+  // their numbers.
   explicit FrameColumns(SEXP df, const std::vector<R_xlen_t>& order = {}, bool calendar = false);
 
   std::size_t rows() const { return rows_; }
@@ -35,6 +49,7 @@ class FrameColumns {
  private:
   std::vector<ColumnCells> cells_;
   std::vector<TextRef> names_;
+  bool check_utf8_ = false;
   std::size_t rows_ = 0;
   // Per text column: its strings, and the cells of the loaded range.
   std::vector<std::size_t> text_columns_;

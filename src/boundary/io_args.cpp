@@ -28,7 +28,7 @@ Output open_output(SEXP x, const char* name) {
     return Output{std::move(sink), std::move(description), true};
   } catch (const SinkError& e) {
     // Only an output that cannot be created gets here; its text stands alone.
-    throw PlainError(e.what());
+    throw BareIoError(e.what());
   }
 }
 

@@ -12,6 +12,7 @@
 #include "boundary/unwind.h"
 #include "core/pace.h"
 #include "core/parse_error.h"
+#include "core/utf8.h"
 #include "encoder/format.h"
 #include "encoder/standard_encoder.h"
 #include "encoder/standard_format.h"
@@ -37,9 +38,16 @@ bool is_atomic_type(int type) {
 
 // Strings and names as UTF-8 (latin1 translated, "bytes" as they are); a
 // missing (NA) name is the empty key, as in the native layout.
+// Text that is not UTF-8 would be written as bytes the readers refuse. The
+// mapper does not keep its path; r_to_node() finds it once this is thrown.
+struct InvalidText {};
+
 NodePtr string_node(SEXP charsxp) {
   NodePtr node;
-  with_utf8(charsxp, [&](std::string_view text) { node = Node::make_string(text); });
+  with_utf8(charsxp, [&](std::string_view text) {
+    if (!is_valid_utf8(text)) throw InvalidText{};
+    node = Node::make_string(text);
+  });
   return node;
 }
 
@@ -47,8 +55,64 @@ std::string key_text(const SEXP* names, R_xlen_t i) {
   SEXP name = names[i];
   if (name == NA_STRING) return std::string();
   std::string key;
-  with_utf8(name, [&](std::string_view text) { key.assign(text.data(), text.size()); });
+  with_utf8(name, [&](std::string_view text) {
+    if (!is_valid_utf8(text)) throw InvalidText{};
+    key.assign(text.data(), text.size());
+  });
   return key;
+}
+
+bool invalid_text(SEXP charsxp) {
+  if (charsxp == NA_STRING) return false;
+  bool bad = false;
+  with_utf8(charsxp, [&](std::string_view text) { bad = !is_valid_utf8(text); });
+  return bad;
+}
+
+// The path (as the native encoder's errors write it: $key, [[i]], [i]) of
+// the first text in `x` that is not UTF-8, appended to `path`.
+bool find_invalid_text(SEXP x, std::string& path, int depth) {
+  if (depth > kStandardMaxDepth) return false;
+  const int type = TYPEOF(x);
+  if (type == STRSXP) {
+    const SEXP* data = string_data(x);
+    for (R_xlen_t i = 0, n = Rf_xlength(x); i < n; ++i) {
+      if (invalid_text(data[i])) {
+        path += "[" + std::to_string(i + 1) + "]";
+        return true;
+      }
+    }
+    return false;
+  }
+  if (type == INTSXP) {
+    SEXP levels = Rf_getAttrib(x, R_LevelsSymbol);
+    if (TYPEOF(levels) != STRSXP || !find_invalid_text(levels, path, depth + 1)) return false;
+    path.insert(path.rfind('['), " level ");
+    return true;
+  }
+  if (type != VECSXP) return false;
+  SEXP names = Rf_getAttrib(x, R_NamesSymbol);
+  const R_xlen_t n = Rf_xlength(x);
+  const SEXP* keys = TYPEOF(names) == STRSXP && Rf_xlength(names) == n ? string_data(names) : nullptr;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const std::size_t mark = path.size();
+    const bool bad_key = keys != nullptr && invalid_text(keys[i]);
+    if (keys != nullptr && keys[i] != NA_STRING && !bad_key) {
+      with_utf8(keys[i], [&](std::string_view key) {
+        path += "$";
+        path.append(key.data(), key.size());
+      });
+    } else {
+      path += "[[" + std::to_string(i + 1) + "]]";
+    }
+    if (bad_key) {
+      path += " (its name)";
+      return true;
+    }
+    if (find_invalid_text(list_elt(x, i), path, depth + 1)) return true;
+    path.resize(mark);
+  }
+  return false;
 }
 
 NodePtr date_node(double days) {
@@ -386,8 +450,15 @@ class Mapper {
 }  // namespace
 
 std::shared_ptr<Node> r_to_node(SEXP x) {
-  Mapper mapper;
-  return mapper.value(x, 0);
+  try {
+    Mapper mapper;
+    return mapper.value(x, 0);
+  } catch (const InvalidText&) {
+    // The mapper's partial tree is gone by now.
+    std::string path;
+    find_invalid_text(x, path, 0);
+    throw EncodeError("Invalid UTF-8: TOON 4.0 text must be UTF-8", path);
+  }
 }
 
 }  // namespace wrenfold

@@ -43,15 +43,23 @@ StandardEncodeOptions standard_options(int indent, const std::string& delimiter)
   return options;
 }
 
-// Writes all of `text` to `out` and finishes it, turning a failure into the
-// error of the output: a connection's own, or "write failed: <path>".
+// A file or connection ends with a line feed, as text files do: the last
+// line of `text` gets one when it lacks it (the strings to_toon() returns
+// keep TOON 4.0's end without one).
+void end_line(ByteSink& sink, std::string_view text) {
+  if (!text.empty() && text.back() != '\n') sink.write("\n", 1);
+}
+
+// Writes all of `text` and a final line feed to `out` and finishes it; a
+// failure is the output's error, with the system's reason.
 void write_all(Output& out, std::string_view text) {
   try {
     out.sink->write(text.data(), text.size());
     pace_written(text.size());
+    end_line(*out.sink, text);
     out.sink->finish();
   } catch (const SinkError& e) {
-    throw PlainError(out.connection ? std::string(e.what()) : "write failed: " + out.name);
+    throw BareIoError(e.what());
   }
 }
 
@@ -112,14 +120,10 @@ extern "C" SEXP C_write_toon_df(SEXP df, SEXP path, SEXP flag, SEXP pretty, SEXP
     // memory than one piece.
     encoder.check_dataframe(df);
     Output out = open_output(path, "path");
-    try {
-      encoder.write_dataframe(df, *out.sink);
-      // A full disk often shows only at the flush or the close.
-      out.sink->finish();
-    } catch (const SinkError&) {
-      if (out.connection) throw;
-      throw std::runtime_error("write failed: " + out.name);
-    }
+    encoder.write_dataframe(df, *out.sink);
+    // A full disk often shows only at the flush or the close: the
+    // SinkError then says why, and the old file stays.
+    out.sink->finish();
     return R_NilValue;
   });
 }
@@ -152,20 +156,19 @@ extern "C" SEXP C_write_table(SEXP df, SEXP file, SEXP options_list) {
       encoder.check_dataframe(df);
     }
     Output out = open_output(file, "file");
-    try {
-      if (!standard) {
-        encoder.write_dataframe(df, *out.sink);
-      } else if (table != nullptr) {
-        write_standard_table(*table, standard_encode, text, out.sink.get());
-      } else {
-        out.sink->write(text.view().data(), text.size());
-      }
-      // A full disk often shows only at the flush or the close.
-      out.sink->finish();
-    } catch (const SinkError&) {
-      if (out.connection) throw;
-      throw std::runtime_error("write failed: " + out.name);
+    if (!standard) {
+      encoder.write_dataframe(df, *out.sink);
+    } else if (table != nullptr) {
+      write_standard_table(*table, standard_encode, text, out.sink.get());
+      // TOON 4.0 rows each begin with their line feed; the last ends here.
+      out.sink->write("\n", 1);
+    } else {
+      out.sink->write(text.view().data(), text.size());
+      end_line(*out.sink, text.view());
     }
+    // A full disk often shows only at the flush or the close: the
+    // SinkError then says why, and the old file stays.
+    out.sink->finish();
     return R_NilValue;
   });
 }

@@ -40,14 +40,16 @@ StreamWriter* writer_of(SEXP handle) {
 }
 
 // Runs when R collects a handle that was never closed, or when R exits. It
-// must neither throw nor raise: the writer closes silently.
+// must neither throw nor raise. A writer never closed is discarded: its
+// output is not known to be whole, so nothing appears under the final name
+// and its temporary files go (writing to a connection from a finalizer
+// would also run R code at any moment).
 void stream_writer_finalizer(SEXP handle) {
   if (!is_writer_handle(handle)) return;
   auto* writer = static_cast<StreamWriter*>(R_ExternalPtrAddr(handle));
   if (writer == nullptr) return;
   R_ClearExternalPtr(handle);
-  // Writing to a connection from a finalizer would run R code at any moment.
-  if (is_connection(R_ExternalPtrProtected(handle))) writer->discard();
+  writer->discard();
   delete writer;
 }
 
@@ -124,6 +126,9 @@ SEXP open_writer(SEXP path, const std::vector<std::string>& names, int indent, b
   if (standard) {
     writer->row_style.standard = true;
     writer->row_style.delimiter = delimiter;
+    // A TOON 4.0 writer closed without a batch still writes its table:
+    // `[0]{fields}:`, as write_toon_df() writes a frame without rows.
+    writer->write_header();
   }
   R_SetExternalPtrAddr(handle, writer.release());
   return handle;

@@ -6,8 +6,11 @@
 #include "boundary/stream_writer_r.h"
 
 #include <algorithm>
+#include <deque>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "boundary/args.h"
@@ -54,26 +57,51 @@ std::vector<R_xlen_t> match_fields(const StreamWriter& writer, SEXP df) {
     for (R_xlen_t j = 0; j < ncol; ++j) order.push_back(j);
     return order;
   }
-  std::vector<std::string> batch_names;
+  // Views into R's strings; only translations are copied (a deque: they
+  // never move).
+  std::vector<std::string_view> batch_names;
+  std::deque<std::string> translated;
   batch_names.reserve(static_cast<std::size_t>(ncol));
   const SEXP* data = string_data(names);
+  bool same_order = static_cast<std::size_t>(ncol) == nfields;
   for (R_xlen_t j = 0; j < ncol; ++j) {
     if (data[j] == NA_STRING) {
       batch_names.emplace_back();
     } else {
-      with_utf8(data[j], [&](std::string_view name) { batch_names.emplace_back(name); });
+      with_utf8(data[j], [&](std::string_view name) {
+        if (name.data() != R_CHAR(data[j])) {
+          translated.emplace_back(name);
+          name = translated.back();
+        }
+        batch_names.push_back(name);
+      });
     }
+    if (same_order) same_order = batch_names.back() == writer.fields[static_cast<std::size_t>(j)];
   }
+  // The usual batch: its names are the fields, in order.
+  if (same_order) {
+    order.resize(nfields);
+    for (std::size_t j = 0; j < nfields; ++j) order[j] = static_cast<R_xlen_t>(j);
+    return order;
+  }
+  // The columns of each name in order, so that matching costs one look-up
+  // per field however wide the batch.
+  struct Columns {
+    std::vector<std::size_t> at;
+    std::size_t next = 0;
+  };
+  std::unordered_map<std::string_view, Columns> by_name;
+  by_name.reserve(batch_names.size());
+  for (std::size_t j = 0; j < batch_names.size(); ++j) by_name[batch_names[j]].at.push_back(j);
   std::vector<bool> used(batch_names.size(), false);
   std::string missing;
   for (const std::string& field : writer.fields) {
     R_xlen_t found = -1;
-    for (std::size_t j = 0; j < batch_names.size(); ++j) {
-      if (!used[j] && batch_names[j] == field) {
-        found = static_cast<R_xlen_t>(j);
-        used[j] = true;
-        break;
-      }
+    auto it = by_name.find(field);
+    if (it != by_name.end() && it->second.next < it->second.at.size()) {
+      const std::size_t j = it->second.at[it->second.next++];
+      found = static_cast<R_xlen_t>(j);
+      used[j] = true;
     }
     if (found < 0) {
       if (!missing.empty()) missing += ", ";
@@ -117,20 +145,36 @@ std::unique_ptr<StreamWriter> StreamTarget::open(const std::vector<std::string>&
 }
 
 void write_batch(StreamWriter& writer, SEXP df) {
+  if (writer.failed) {
+    throw std::runtime_error("an earlier batch failed part way; nothing more can be written to " + writer.path);
+  }
   if (writer.closed) throw std::logic_error("write_batch: the writer is closed");
   if (TYPEOF(df) != VECSXP) not_a_batch(df);
+  // Every column one plain value per row, found before a byte is written:
+  // a matrix, list or short column would lose cells.
+  const std::vector<R_xlen_t> order = match_fields(writer, df);
+  check_table_columns(df, order, "");
   // TOON 4.0 rows spell dates; native rows write their numbers.
-  FrameColumns frame(df, match_fields(writer, df), writer.row_style.standard);
-  writer.write_header();
-  // Pieces of rows, so that the text of a large batch is never held at once.
-  constexpr std::size_t kPiece = 4096;
-  const std::size_t rows = frame.rows();
-  for (std::size_t begin = 0; begin < rows; begin += kPiece) {
-    const std::size_t stop = std::min(rows, begin + kPiece);
-    frame.load_texts(begin, stop);
-    writer.write_rows(frame.cells(), begin, stop);
+  FrameColumns frame(df, order, writer.row_style.standard);
+  // Once rows are going out, a failure (a full disk, a text that is not
+  // UTF-8, an R error, an interrupt) leaves part of a batch behind: the
+  // writer discards everything, so that no file of mixed or missing rows
+  // is ever put in place.
+  try {
+    writer.write_header();
+    // Pieces of rows, so that the text of a large batch is never held at once.
+    constexpr std::size_t kPiece = 4096;
+    const std::size_t rows = frame.rows();
+    for (std::size_t begin = 0; begin < rows; begin += kPiece) {
+      const std::size_t stop = std::min(rows, begin + kPiece);
+      frame.load_texts(begin, stop);
+      writer.write_rows(frame.cells(), begin, stop);
+    }
+    writer.flush();
+  } catch (...) {
+    writer.fail();
+    throw;
   }
-  writer.flush();
 }
 
 }  // namespace wrenfold

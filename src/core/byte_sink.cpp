@@ -80,31 +80,31 @@ void FileSink::finish() {
   close_stream(file_, name());
 }
 
-ReplacingFileSink::ReplacingFileSink(const std::string& path) : ByteSink(path), target_(absolute_path(path)) {
-  file_ = create_temp_file(target_ + ".part", temp_);
-  if (file_ == nullptr) cannot_open(path);
+ReplacingFileSink::ReplacingFileSink(const std::string& path)
+    : ByteSink(path), file_(std::make_unique<OutputFile>(path)) {}
+
+ReplacingFileSink::ReplacingFileSink(const std::string& path, std::unique_ptr<OutputFile> file)
+    : ByteSink(path), file_(std::move(file)) {
+  if (file_ == nullptr || file_->stream() == nullptr) throw std::logic_error("ReplacingFileSink: no file");
 }
 
-ReplacingFileSink::~ReplacingFileSink() {
-  if (file_ != nullptr) std::fclose(file_);
-  if (!finished_ && !temp_.empty()) std::remove(temp_.c_str());
-}
+// The OutputFile's own destructor removes an uncommitted temporary file.
+ReplacingFileSink::~ReplacingFileSink() = default;
+
+const std::string& ReplacingFileSink::temp_name() const { return file_->temp_name(); }
 
 void ReplacingFileSink::write(const char* data, std::size_t size) {
-  if (file_ == nullptr) throw std::logic_error("ReplacingFileSink::write: the sink is finished");
-  write_all(file_, data, size, name());
+  if (file_->stream() == nullptr) throw std::logic_error("ReplacingFileSink::write: the sink is finished");
+  write_all(file_->stream(), data, size, name());
 }
 
 void ReplacingFileSink::flush() {
-  if (file_ != nullptr) flush_stream(file_, name());
+  if (file_->stream() != nullptr) flush_stream(file_->stream(), name());
 }
 
 void ReplacingFileSink::finish() {
-  if (file_ == nullptr) throw std::logic_error("ReplacingFileSink::finish: the sink is finished");
-  close_stream(file_, name());
-  errno = 0;
-  if (!replace_file(temp_, target_)) detail::throw_write_error(name(), errno != 0 ? errno : EIO);
-  finished_ = true;
+  if (file_->stream() == nullptr) throw std::logic_error("ReplacingFileSink::finish: the sink is finished");
+  file_->commit(name());
 }
 
 std::unique_ptr<ByteSink> open_replacing_sink(const std::string& path) {
@@ -116,9 +116,6 @@ std::unique_ptr<ByteSink> open_replacing_sink(const std::string& path) {
   return compressing_sink(codec, std::move(file));
 }
 
-std::unique_ptr<ByteSink> open_sink(const std::string& path) {
-  if (codec_of_extension(path) == Codec::Plain) return std::make_unique<FileSink>(path);
-  return open_replacing_sink(path);
-}
+std::unique_ptr<ByteSink> open_sink(const std::string& path) { return open_replacing_sink(path); }
 
 }  // namespace wrenfold

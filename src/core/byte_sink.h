@@ -59,35 +59,38 @@ class FileSink : public ByteSink {
   std::FILE* file_ = nullptr;
 };
 
-// A file written under a temporary name beside `path` and renamed onto it
-// by finish(): until then any file at `path` stays as it was, and a sink
-// that fails or is dropped removes its temporary file, so no half-written
-// file ever stands under the final name.
+class OutputFile;
+
+// The sink of an OutputFile: a file written under a temporary name beside
+// `path` (its links followed) and put in place by finish(), which first
+// flushes it to the disk; until then any file at `path` stays as it was,
+// and a sink that fails or is dropped removes its temporary file, so no
+// half-written file ever stands under the final name. A device, FIFO or
+// descriptor link (/dev/stdout) is written straight.
 class ReplacingFileSink : public ByteSink {
  public:
   // Throws SinkError "Cannot open file for writing: <path>".
   explicit ReplacingFileSink(const std::string& path);
+  // Takes over a file already open for `path`.
+  ReplacingFileSink(const std::string& path, std::unique_ptr<OutputFile> file);
   ~ReplacingFileSink() override;
   void write(const char* data, std::size_t size) override;
   void flush() override;
   void finish() override;
 
-  // The temporary file being written (for tests).
-  const std::string& temp_name() const { return temp_; }
+  // The temporary file being written (for tests); empty when straight.
+  const std::string& temp_name() const;
 
  private:
-  std::FILE* file_ = nullptr;
-  std::string target_;
-  std::string temp_;
-  bool finished_ = false;
+  std::unique_ptr<OutputFile> file_;
 };
 
-// The sink of a file at `path`: a FileSink for a plain name; for a name
-// ending in .gz, .bz2, .xz or .zst, a compressing sink over a
-// ReplacingFileSink. Throws SinkError (opening) when the file cannot be
-// created or the codec was left out of the build.
+// The sink of a file at `path`: a ReplacingFileSink, under a compressing
+// sink for a name ending in .gz, .bz2, .xz or .zst. Throws SinkError
+// (opening) when the file cannot be created or the codec was left out of
+// the build.
 std::unique_ptr<ByteSink> open_sink(const std::string& path);
-// As open_sink(), but a plain name gets a ReplacingFileSink too.
+// The same (the name of earlier callers).
 std::unique_ptr<ByteSink> open_replacing_sink(const std::string& path);
 
 namespace detail {

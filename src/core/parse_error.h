@@ -34,6 +34,13 @@ class ParseError : public std::runtime_error {
 
 // An error found while writing a value: `where` says which one ("$a$b[2]",
 // "column \"x\", row 3"). Its formatted message adds a location line.
+// A file or connection that could not be opened, written or put in place:
+// an input/output failure, not a fault of the text.
+class IoError : public ParseError {
+ public:
+  IoError(const std::string& message, const std::string& file) : ParseError(message, 0, 0, "", file) {}
+};
+
 class EncodeError : public ParseError {
  public:
   EncodeError(const std::string& message, std::string where);

@@ -83,7 +83,8 @@ bool RowWriter::find_non_finite(const std::vector<ColumnCells>& columns, std::si
   for (std::size_t i = begin; i < end; ++i) {
     for (std::size_t j = 0; j < columns.size(); ++j) {
       const ColumnCells& c = columns[j];
-      if (c.kind == ColumnCells::Kind::Double && i < c.length && !std::isfinite(c.reals[i])) {
+      if (c.kind == ColumnCells::Kind::Double && i < c.length && !std::isfinite(c.reals[i]) &&
+          !is_na_real(c.reals[i])) {
         bad = NonFiniteCell{j, i, c.reals[i]};
         return true;
       }
@@ -207,6 +208,8 @@ bool RowWriter::write_rows(const std::vector<ColumnCells>& columns, std::size_t 
           if (std::isfinite(v)) {
             char text[kNumberTextSize];
             out.append(text, g17_text(v, false, text));
+          } else if (is_na_real(v)) {
+            out.append(kNull);
           } else if (style_.strict) {
             out.truncate(row_start);
             bad = NonFiniteCell{j, i, v};

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,5 +104,13 @@ class RowWriter {
 
 // The strict-mode message for a non-finite double.
 const char* non_finite_message(double value);
+
+// R's double NA: a NaN whose low word is 1954 (R_IsNA without R), unlike
+// the NaN of arithmetic.
+inline bool is_na_real(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return value != value && (bits & 0xFFFFFFFFu) == 1954u;
+}
 
 }  // namespace wrenfold

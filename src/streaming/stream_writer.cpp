@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/codec.h"
+#include "core/compressing_sink.h"
 #include "core/pace.h"
 #include "core/parse_error.h"
 #include "core/temp_file.h"
@@ -59,25 +60,32 @@ RowStyle native_rows(int indent) {
 StreamWriter::StreamWriter(const std::string& path_, const std::vector<std::string>& fields_, int indent_,
                            HeaderText header_)
     : path(path_), fields(fields_), indent(indent_), header(std::move(header_)), row_style(native_rows(indent_)) {
+  const Codec codec = codec_of_extension(path);
+  if (!codec_built_in(codec)) throw IoError(codec_missing_message(codec), path);
+  std::unique_ptr<OutputFile> target;
+  try {
+    // A temporary file is open to read and write, so that the count can be
+    // patched on this very stream.
+    target = std::make_unique<OutputFile>(path);
+  } catch (const SinkError& e) {
+    throw IoError(e.what(), path);
+  }
   // Patching in place needs a header of one length for every count and
-  // bytes that can be overwritten, which compressed bytes cannot.
-  in_place = header(0, fields).size() == header(kMaxRows, fields).size() &&
-             codec_of_extension(path) == Codec::Plain;
+  // bytes that can be overwritten, which compressed bytes and a device's
+  // cannot.
+  in_place = header(0, fields).size() == header(kMaxRows, fields).size() && codec == Codec::Plain &&
+             target->replacing();
   if (in_place) {
-    // Binary mode: line feeds stay single bytes. Read and write, so that the
-    // count can be patched on this very stream.
-    out = std::fopen(path.c_str(), "w+b");
-    if (out == nullptr) throw ParseError("Cannot open file for writing: " + path, 0, 0, "", path);
+    file = std::move(target);
+    out = file->stream();
     return;
   }
-  try {
-    sink = open_replacing_sink(path);
-  } catch (const SinkError& e) {
-    throw ParseError(e.what(), 0, 0, "", path);
-  }
-  // Beside the target: the same file system, and absolute, so that a change
-  // of working directory before close() moves nothing.
-  open_rows(absolute_path(path) + ".rows");
+  // The rows wait beside the target (the same file system, and absolute,
+  // so that a change of working directory before close() moves nothing).
+  const std::string rows_prefix = target->temp_prefix();
+  std::unique_ptr<ByteSink> file_sink = std::make_unique<ReplacingFileSink>(path, std::move(target));
+  sink = codec == Codec::Plain ? std::move(file_sink) : compressing_sink(codec, std::move(file_sink));
+  open_rows(rows_prefix);
 }
 
 StreamWriter::StreamWriter(std::unique_ptr<ByteSink> sink_, const std::string& temp_prefix,
@@ -97,9 +105,9 @@ void StreamWriter::open_rows(const std::string& temp_prefix) {
   out = create_temp_file(temp_prefix, rows_path);
   if (out == nullptr) {
     const int error = errno;
-    throw ParseError("Cannot create a temporary file for the rows of " + path + ": " +
-                         std::strerror(error != 0 ? error : EIO),
-                     0, 0, "", path);
+    throw IoError("Cannot create a temporary file for the rows of " + path + ": " +
+                      std::strerror(error != 0 ? error : EIO),
+                  path);
   }
 }
 
@@ -113,8 +121,8 @@ StreamWriter::~StreamWriter() {
 
 void StreamWriter::write_failed(int error) const {
   // Error 0: the stream's error flag was set by a write reported before.
-  throw std::runtime_error("cannot write to " + path + ": " +
-                           (error != 0 ? std::strerror(error) : "an earlier write failed"));
+  throw SinkError("cannot write to " + path + ": " + (error != 0 ? std::strerror(error) : "an earlier write failed"),
+                  false);
 }
 
 void StreamWriter::write_header() {
@@ -158,7 +166,16 @@ std::string StreamWriter::count_field(std::uint64_t count) {
   return std::string(12 - n, '0') + std::string(digits, n);
 }
 
+void StreamWriter::fail() noexcept {
+  discard();
+  failed = true;
+}
+
 void StreamWriter::close() {
+  if (failed) {
+    failed = false;
+    throw std::runtime_error("a batch failed part way, so nothing was written to " + path);
+  }
   if (closed) return;
   closed = true;
   if (in_place) {
@@ -172,8 +189,8 @@ void StreamWriter::discard() {
   if (closed) return;
   closed = true;
   if (in_place) {
-    std::fclose(out);
     out = nullptr;
+    file.reset();
   } else {
     drop_rows();
     sink.reset();
@@ -188,36 +205,28 @@ void StreamWriter::drop_rows() {
 }
 
 void StreamWriter::close_in_place() {
-  std::FILE* file = out;
+  // The temporary file goes unless commit() puts it in place.
+  std::unique_ptr<OutputFile> closing = std::move(file);
+  std::FILE* stream = out;
   out = nullptr;
-  std::string text;
-  try {
-    if (header_written) text = header(row_count, fields);
-  } catch (...) {
-    std::fclose(file);
-    throw;
-  }
+  const std::string text = header_written ? header(row_count, fields) : std::string();
   int error = 0;
-  bool failed = std::ferror(file) != 0;
+  bool failed = std::ferror(stream) != 0;
   errno = 0;
-  if (std::fflush(file) != 0) {
+  if (std::fflush(stream) != 0) {
     error = errno != 0 ? errno : EIO;
     failed = true;
   }
   // write_rows keeps the count within the field's twelve digits, and the
   // constructor chose this mode for a header of one length.
   if (!failed && header_written) {
-    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
-        std::fflush(file) != 0) {
+    if (std::fseek(stream, 0, SEEK_SET) != 0 || std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
       error = errno != 0 ? errno : EIO;
       failed = true;
     }
   }
-  if (std::fclose(file) != 0 && !failed) {
-    error = errno != 0 ? errno : EIO;
-    failed = true;
-  }
   if (failed) write_failed(error);
+  closing->commit(path);
 }
 
 void StreamWriter::assemble() {
@@ -247,8 +256,11 @@ void StreamWriter::assemble() {
       if (got < kCopyPiece) break;
     }
     if (std::ferror(out)) {
-      throw std::runtime_error("cannot read back the rows of " + path + " from " + rows_path);
+      throw SinkError("cannot read back the rows of " + path + " from " + rows_path, false);
     }
+    // A text file ends with a line feed; TOON 4.0 rows each begin with
+    // theirs, so the last one has none yet.
+    if (row_style.standard) sink->write("\n", 1);
   }
   sink->finish();
 }

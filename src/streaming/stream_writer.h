@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/byte_sink.h"
+#include "core/temp_file.h"
 #include "encoder/row_writer.h"
 #include "encoder/write_buffer.h"
 
@@ -50,15 +51,17 @@ class StreamWriter {
   // The most rows the count field can hold.
   static constexpr std::uint64_t kMaxRows = 999999999999ull;
 
-  // A file at `path`, created or truncated (or, assembled, replaced at
-  // close): in place when the name is plain and `header` gives one length
-  // for 0 and kMaxRows rows, assembled otherwise, compressed by the name's
+  // A file at `path`, put in place by close() and not before (see
+  // OutputFile: links followed, permissions kept, devices written
+  // straight): in place in its temporary file when the name is plain, the
+  // target a regular file (or none yet) and `header` gives one length for 0
+  // and kMaxRows rows; assembled otherwise, compressed by the name's
   // extension (.gz, .bz2, .xz, .zst) with the rows waiting beside it. Throws
-  // ParseError when the file cannot be created.
+  // IoError when the file cannot be created.
   StreamWriter(const std::string& path, const std::vector<std::string>& fields, int indent,
                HeaderText header = padded_count_header);
   // Assembled into `sink` (a connection); the rows wait in a temporary file
-  // whose name starts with `temp_prefix`. Throws ParseError when that file
+  // whose name starts with `temp_prefix`. Throws IoError when that file
   // cannot be created.
   StreamWriter(std::unique_ptr<ByteSink> sink, const std::string& temp_prefix,
                const std::vector<std::string>& fields, int indent, HeaderText header = padded_count_header);
@@ -73,10 +76,10 @@ class StreamWriter {
   // throws (after marking the writer closed and removing every temporary
   // file) when any of that fails. Runs once.
   void close();
-  // Ends the writer without writing anything more: in place, the file keeps
-  // what it has; assembled, nothing reaches the sink and the temporary files
-  // go. For a writer whose sink may not be touched any more (a connection
-  // when R collects the writer).
+  // Ends the writer without writing anything more: nothing reaches the
+  // file or the sink and the temporary files go. For a writer that was
+  // never closed (a file must not look complete when it is not) or whose
+  // sink may not be touched any more (a connection when R collects it).
   void discard();
 
   // Rows [begin, end) of `columns`, one per field in field order, as the
@@ -97,12 +100,19 @@ class StreamWriter {
   // first batch for TOON 4.0.
   RowStyle row_style;
   std::FILE* out = nullptr;  // the file in place, or the rows waiting
+  std::unique_ptr<OutputFile> file;  // in place only: the file being written
   std::unique_ptr<ByteSink> sink;  // assembled only: where close() writes
   std::string rows_path;  // assembled only: the temporary file of the rows
   bool in_place = true;
   std::uint64_t row_count = 0;
   bool header_written = false;
   bool closed = false;
+  // A batch failed part way: what was written is discarded, and close()
+  // says so instead of putting a file in place.
+  bool failed = false;
+
+  // Discards everything after a batch failed part way (see `failed`).
+  void fail() noexcept;
 
   // Pushes what was written to the file; throws when the disk refused it.
   void flush();

@@ -60,7 +60,8 @@ test_that("files compressed by R itself read, and what is written here R reads b
     con <- makers[[ext]](f, "rb")
     back <- readBin(con, "raw", 1e6)
     close(con)
-    expect_identical(rawToChar(back), text, label = ext)
+    # A file ends with a line feed; the text to_toon() returns has none.
+    expect_identical(rawToChar(back), paste0(text, "\n"), label = ext)
   }
 })
 
@@ -164,16 +165,15 @@ test_that("a failing compressed write leaves neither a file under the name nor a
   dir <- tempfile("fail")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
-  # A directory stands under the final name, so the last step (the rename)
-  # fails after everything else worked.
+  # A directory stands under the final name: every writer refuses it before
+  # writing anything.
   target <- file.path(dir, "out.toon.gz")
   dir.create(target)
   expect_match(error_text(write_toon_df(sample_df(), target)),
-               paste0("^Error writing tabular TOON: write failed: ", target, "$"))
-  expect_match(error_text(write_toon(list(a = 1), target)), paste0("^write failed: ", target, "$"))
-  w <- toon_stream_writer(target, "id")
-  toon_stream_write(w, data.frame(id = 1:3))
-  expect_match(error_text(close(w)), paste0("^Error closing stream writer: cannot write to ", target, ": "))
+               paste0("^Cannot open file for writing: ", target, "$"))
+  expect_match(error_text(write_toon(list(a = 1), target)), paste0("^Cannot open file for writing: ", target, "$"))
+  expect_match(error_text(toon_stream_writer(target, "id")),
+               paste0("^Error initializing stream writer: Cannot open file for writing: ", target, "$"))
   expect_identical(list.files(dir), "out.toon.gz")
   expect_true(dir.exists(target))
   # An encoding error leaves an existing compressed file as it was.

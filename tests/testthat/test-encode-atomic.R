@@ -50,7 +50,9 @@ test_that("number text does not follow LC_NUMERIC", {
 })
 
 test_that("strict mode refuses non-finite doubles; otherwise they are null", {
-  for (x in list(NaN, NA_real_)) expect_error(to_toon(x), "^NaN values not allowed in strict mode$")
+  expect_error(to_toon(NaN), "^NaN values not allowed in strict mode$")
+  # R's NA is a missing value, null as NA of every other type is.
+  expect_identical(text_of(to_toon(NA_real_)), "null")
   # An element of a longer vector is named by its position.
   expect_error(to_toon(c(1, NaN)), "^NaN values not allowed in strict mode\n  Location: \\[2\\]$")
   for (x in list(NaN, NA_real_, c(1, NaN))) {

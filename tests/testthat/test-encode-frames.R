@@ -30,20 +30,21 @@ test_that("headers and cells follow the column types", {
          df = setNames(data.frame(1L, 2L, 3L, 4L, 5L), c("c,d:e", " pad", "q\"", "{b}", "l\nf")),
          want = "[1]{\"c,d:e\",\" pad\",\"q\\\"\",\"{b}\",\"l\\nf\"}:\n  1, 2, 3, 4, 5\n"),
     list(name = "an NA name is the empty name, quoted", df = setNames(data.frame(1L, 2L, 3L), c("a", NA, "c")),
-         want = "[1]{a,\"\",c}:\n  1, 2, 3\n"),
-    list(name = "list column is null", df = structure(list(a = 1:2, b = list(1, "x")), class = "data.frame",
-                                                      row.names = 1:2),
-         want = "[2]{a,b}:\n  1, null\n  2, null\n")
+         want = "[1]{a,\"\",c}:\n  1, 2, 3\n")
   )
   for (case in cases) expect_identical(text_of(to_toon(case$df)), case$want, label = case$name)
+  # A list column is refused by name, not written as nulls.
+  listed <- structure(list(a = 1:2, b = list(1, "x")), class = "data.frame", row.names = 1:2)
+  expect_error(to_toon(listed, format = "native"), "^column \"b\" is a list", class = "wrenfold_encode_error")
 })
 
 test_that("malformed data frames never read past a column's end", {
+  # A short column or a matrix column would lose cells: refused by name.
   short <- structure(list(a = 1:3, b = c("x"), c = 1.5), class = "data.frame", row.names = c(NA, -3L))
-  expect_identical(text_of(to_toon(short)),
-                   "[3]{a,b,c}:\n  1, \"x\", 1.5\n  2, null, null\n  3, null, null\n")
+  expect_error(to_toon(short, format = "native"), "^column \"b\" has 1 value where column \"a\" has 3",
+               class = "wrenfold_encode_error")
   m <- data.frame(m = I(matrix(1:4, 2)), y = c("a", "b"))
-  expect_identical(text_of(to_toon(m)), "[4]{m,y}:\n  1, \"a\"\n  2, \"b\"\n  3, null\n  4, null\n")
+  expect_error(to_toon(m, format = "native"), "^column \"m\" is a matrix", class = "wrenfold_encode_error")
   no_names <- structure(list(1:2, c("a", "b")), class = "data.frame", row.names = c(NA, -2L))
   expect_identical(text_of(to_toon(no_names)), "[2]{\"\",\"\"}:\n  1, \"a\"\n  2, \"b\"\n")
   short_names <- structure(list(a = 1L, 2L), class = "data.frame", row.names = 1L)

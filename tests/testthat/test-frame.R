@@ -51,7 +51,7 @@ test_that("routines cannot be called by name string", {
 
 test_that("errors reach R as the bare message", {
   expect_error(to_toon(NaN, format = "native"), "^NaN values not allowed in strict mode$")
-  expect_error(to_toon(NA_real_, format = "native"), "^NaN values not allowed in strict mode$")
+  expect_identical(as.character(to_toon(NA_real_, format = "native")), "null")
   expect_error(to_toon(Inf, format = "native"), "^Inf/-Inf values not allowed in strict mode$")
   expect_error(to_toon(list(a = list(b = -Inf)), format = "native"),
                "^Inf/-Inf values not allowed in strict mode\n  Location: \\$a\\$b$")

@@ -57,9 +57,11 @@ test_that("cells: numbers, logicals, strings, factor levels and other types", {
     f = factor(c("lo", "hi", NA, "lo", "hi", "lo"), levels = c("lo", "hi")),
     stringsAsFactors = FALSE
   )
-  df$z <- as.complex(1:6)
-  w <- toon_stream_writer(path, names(df))
-  toon_stream_write(w, df)
+  w <- toon_stream_writer(path, c(names(df), "z"))
+  # A column a table cannot hold is refused by name, before a byte is written.
+  expect_error(toon_stream_write(w, c(df, list(z = as.complex(1:6)))), "column \"z\" is a complex vector",
+               class = "wrenfold_encode_error")
+  toon_stream_write(w, c(df, list(z = rep(NA, 6))))
   close(w)
   lines <- strsplit(file_text(path), "\n")[[1]]
   expect_identical(lines, c(
@@ -83,12 +85,14 @@ test_that("doubles keep a point in a comma-decimal locale", {
   expect_identical(file_text(path), "[000000000002]{x}:\n  1.5\n  1.0000000000000001e-05\n")
 })
 
-test_that("columns go by name; batches that do not match are refused whole; short columns give null", {
+test_that("columns go by name; batches that do not match are refused whole, short columns too", {
   path <- tempfile(fileext = ".toon")
   on.exit(unlink(path))
   w <- toon_stream_writer(path, c("a", "b"))
   toon_stream_write(w, data.frame(b = "x", a = 1L))
-  toon_stream_write(w, list(a = 1:3, b = c("p", "q")))
+  expect_error(toon_stream_write(w, list(a = 1:3, b = c("p", "q"))),
+               "column \"b\" has 2 values where column \"a\" has 3", fixed = TRUE)
+  toon_stream_write(w, list(a = 1:3, b = c("p", "q", NA)))
   cases <- list(
     list(name = "extra column", batch = list(a = 1L, b = "z", c = 9L),
          error = "not among the fields \"c\""),
@@ -119,26 +123,35 @@ test_that("closing twice is harmless; writing after close fails", {
   expect_null(routine("C_stream_write_close", w$handle))
 })
 
-test_that("a writer dropped without close is finished by the finalizer", {
-  path <- tempfile(fileext = ".toon")
-  on.exit(unlink(path))
-  local({
-    w <- toon_stream_writer(path, c("a", "b"))
-    toon_stream_write(w, data.frame(a = 1:3, b = "x"))
-  })
-  invisible(gc())
-  expect_identical(substr(file_text(path), 1, 21), "[000000000003]{a,b}:\n")
-  path2 <- tempfile(fileext = ".toon")
-  on.exit(unlink(path2), add = TRUE)
-  w2 <- toon_stream_writer(path2, "z", indent = 0L)
-  toon_stream_write(w2, data.frame(z = 1:12))
-  rm(w2)
-  invisible(gc())
-  expect_identical(readLines(path2)[1:2], c("[000000000012]{z}:", "1"))
+test_that("a writer dropped without close leaves nothing under its name", {
+  # A stream that never closed is not known to be whole: the finalizer
+  # discards it, the old file stays and no temporary file is left.
+  dir <- tempfile("dropped")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  for (format in c("native", "standard")) {
+    for (ext in c(".toon", if (codec_built("gz")) ".toon.gz")) {
+      path <- file.path(dir, paste0("old", ext))
+      fresh <- file.path(dir, paste0("new", ext))
+      writeLines("old", path)
+      local({
+        w <- toon_stream_writer(path, c("a", "b"), format = format)
+        toon_stream_write(w, data.frame(a = 1:3, b = "x"))
+        w2 <- toon_stream_writer(fresh, "z", indent = 1L, format = format)
+        toon_stream_write(w2, data.frame(z = 1:12))
+      })
+      invisible(gc())
+      label <- paste(format, ext)
+      expect_identical(readLines(path), "old", label = label)
+      expect_false(file.exists(fresh), label = label)
+      expect_identical(sort(list.files(dir)), sort(basename(path)), label = label)
+      unlink(path)
+    }
+  }
   # The files are closed too: nothing of this process holds them.
   fds <- list.files("/proc/self/fd", full.names = TRUE)
-  held <- normalizePath(Sys.readlink(fds), mustWork = FALSE)
-  expect_false(any(normalizePath(c(path, path2)) %in% held))
+  held <- Sys.readlink(fds)
+  expect_false(any(grepl(dir, held, fixed = TRUE)))
 })
 
 test_that("the count is patched on the file opened, whatever the working directory", {
@@ -193,10 +206,11 @@ test_that("a file that cannot be created is reported with the prefix", {
 
 test_that("write failures are errors, not success", {
   skip_if_not(file.exists("/dev/full"), "no /dev/full")
-  w <- toon_stream_writer("/dev/full", "a")
-  expect_match(error_text(toon_stream_write(w, data.frame(a = 1:10))),
-               "^Error writing batch: cannot write to /dev/full: ")
-  expect_match(error_text(close(w)), "^Error closing stream writer: cannot write to /dev/full: ")
+  # A device is written straight, at close: the rows wait in a temporary
+  # file, since a device cannot have its count patched.
+  w <- toon_stream_writer("/dev/full", "a", format = "native")
+  toon_stream_write(w, data.frame(a = 1:10))
+  expect_match(error_text(close(w)), "^Error closing stream writer: cannot write to /dev/full: No space left on device")
   expect_output(print(w), "[closed]", fixed = TRUE)
   expect_null(close(w))
 })

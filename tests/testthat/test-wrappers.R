@@ -10,7 +10,7 @@ test_that("bad arguments give errors that name them", {
   missing <- file.path(dir, "missing.toon")
   out <- file.path(dir, "out.toon")
   w <- toon_stream_writer(file.path(dir, "w.toon"), "a")
-  # Closed before its directory goes: closing puts the file in place.
+  # Closed before its directory goes: the file is put in place at close.
   on.exit(close(w), add = TRUE, after = FALSE)
   cb <- function(df) NULL
 

@@ -81,16 +81,16 @@ test_that("write_toon_df writes TOON 4.0 tables, and keeps the columns of an emp
   f <- withr_tempfile()
   df <- data.frame(id = 1:2, name = c("Alice", "Bob"))
   write_toon_df(df, f, format = "standard")
-  expect_identical(file_text(f), "[2]{id,name}:\n  1,Alice\n  2,Bob")
+  expect_identical(file_text(f), "[2]{id,name}:\n  1,Alice\n  2,Bob\n")
   write_toon_df(df, f, format = "standard", delimiter = "|", indent = 4L)
-  expect_identical(file_text(f), "[2|]{id|name}:\n    1|Alice\n    2|Bob")
+  expect_identical(file_text(f), "[2|]{id|name}:\n    1|Alice\n    2|Bob\n")
   write_toon_df(df[0, ], f, format = "standard")
-  expect_identical(file_text(f), "[0]{id,name}:")
+  expect_identical(file_text(f), "[0]{id,name}:\n")
   back <- read_toon_df(f, format = "standard", col_types = c(id = "integer", name = "character"))
   expect_identical(back, df[0, ], ignore_attr = "row.names")
   # strict and pretty are the native layout's: non-finite numbers are null.
   write_toon_df(data.frame(x = c(NaN, Inf, 1)), f, format = "standard", strict = TRUE, pretty = FALSE)
-  expect_identical(file_text(f), "[3]{x}:\n  null\n  null\n  1")
+  expect_identical(file_text(f), "[3]{x}:\n  null\n  null\n  1\n")
 })
 
 test_that("write_toon_df writes any frame as to_toon does", {
@@ -107,7 +107,7 @@ test_that("write_toon_df writes any frame as to_toon does", {
   )
   for (name in names(frames)) {
     write_toon_df(frames[[name]], f, format = "standard")
-    expect_identical(file_text(f), std(frames[[name]]), label = name)
+    expect_identical(file_text(f), paste0(std(frames[[name]]), "\n"), label = name)
   }
 })
 
@@ -141,7 +141,7 @@ test_that("the stream writer's TOON 4.0 file is write_toon_df's, wherever it goe
   w <- toon_stream_writer(path, c("id", "name"), format = "standard")
   toon_stream_write(w, df[0, c("id", "name")])
   close(w)
-  expect_identical(file_text(path), "[0]{id,name}:")
+  expect_identical(file_text(path), "[0]{id,name}:\n")
 })
 
 test_that("a TOON 4.0 stream appears under its name only when closed", {
@@ -152,7 +152,7 @@ test_that("a TOON 4.0 stream appears under its name only when closed", {
   expect_identical(readLines(path), "old")
   expect_error(toon_stream_write(w, data.frame(other = 1)), "do not match")
   close(w)
-  expect_identical(file_text(path), "[3]{id}:\n  1\n  2\n  3")
+  expect_identical(file_text(path), "[3]{id}:\n  1\n  2\n  3\n")
   expect_length(list.files(dirname(path), pattern = paste0("^", basename(path), ".+")), 0L)
 })
 
@@ -163,13 +163,13 @@ test_that("the wrenfold.format option switches every writer", {
   expect_identical(text_of(to_toon(df)), "[2]{id,name}:\n  1,Alice\n  2,Bob")
   f <- withr_tempfile()
   write_toon(df, f)
-  expect_identical(file_text(f), "[2]{id,name}:\n  1,Alice\n  2,Bob")
+  expect_identical(file_text(f), "[2]{id,name}:\n  1,Alice\n  2,Bob\n")
   write_toon_df(df, f)
-  expect_identical(file_text(f), "[2]{id,name}:\n  1,Alice\n  2,Bob")
+  expect_identical(file_text(f), "[2]{id,name}:\n  1,Alice\n  2,Bob\n")
   w <- toon_stream_writer(f, names(df))
   toon_stream_write(w, df)
   close(w)
-  expect_identical(file_text(f), "[2]{id,name}:\n  1,Alice\n  2,Bob")
+  expect_identical(file_text(f), "[2]{id,name}:\n  1,Alice\n  2,Bob\n")
   expect_identical(read_toon_df(f), df)
   options(wrenfold.format = "native")
   write_toon_df(df, f)

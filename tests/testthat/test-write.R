@@ -29,7 +29,7 @@ test_that("writing over a longer file leaves no trace of it", {
 test_that("a strict error leaves the existing file untouched", {
   f <- withr_tempfile()
   writeLines("keep me", f)
-  expect_error(write_toon_df(data.frame(a = c(1, NA)), f),
+  expect_error(write_toon_df(data.frame(a = c(1, NaN)), f),
                "^NaN values not allowed in strict mode\n  Location: column \"a\", row 2$")
   expect_identical(readLines(f), "keep me")
   expect_error(write_toon(list(a = Inf), f), "^Inf/-Inf values not allowed in strict mode\n  Location: \\$a$")
@@ -44,8 +44,12 @@ test_that("unwritable paths and failed writes are errors, never success", {
                paste0("^Cannot open file for writing: ", missing, "$"))
   expect_error(write_toon(1, missing), paste0("^Cannot open file for writing: ", missing, "$"))
   skip_if_not(file.exists("/dev/full"))
-  expect_error(write_toon_df(mtcars, "/dev/full"), "^Error writing tabular TOON: write failed: /dev/full$")
-  expect_error(write_toon(as.list(mtcars), "/dev/full"), "^write failed: /dev/full$")
+  # The system's reason, not only that it failed.
+  expect_error(write_toon_df(mtcars, "/dev/full"),
+               "^Error writing tabular TOON: cannot write to /dev/full: No space left on device$",
+               class = "wrenfold_io_error")
+  expect_error(write_toon(as.list(mtcars), "/dev/full"), "^cannot write to /dev/full: No space left on device$",
+               class = "wrenfold_io_error")
 })
 
 test_that("the routine refuses data frames that are not lists", {
