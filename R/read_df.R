@@ -118,7 +118,8 @@
 #'   tabular reader does not look at it.
 #' @param warn Raise warnings for count mismatches and ragged rows.
 #' @param n_max Most rows to read; the input is read no further than the
-#'   last of them, and the declared count is then not checked.
+#'   last of them, and the declared count is then not checked. `Inf` (the
+#'   default) or `-1` reads every row.
 #' @param skip Rows to skip after the header: they are read and checked
 #'   (their width, TOON 4.0's structure) but not kept. `n_max` counts the
 #'   rows after them.
@@ -126,7 +127,13 @@
 #'   the order given: a character vector of names or a numeric vector of
 #'   positions (the key column of a keyed table is the first). Columns left
 #'   out are split but never converted; unknown names are an error.
-#'   Columns added by ragged rows are not kept when `col_select` is given.
+#'   Columns added by ragged rows are not kept when `col_select` names
+#'   columns to keep. As in readr, columns are left out instead with
+#'   negative positions (`-1`, `c(-1, -3)`) or with names after a minus
+#'   sign (`-name`, `-"a b"`, `c(-id, -name)`: such names are not
+#'   evaluated; leave out a position held in a variable with `-(k)`); the
+#'   others keep their order. Keeping and leaving out in one call is an
+#'   error.
 #' @param tz Time zone of `"POSIXct"` columns, and of the times without
 #'   offset they read.
 #' @param indent Spaces per indentation level of TOON 4.0 text.
@@ -146,6 +153,7 @@
 #' writeLines(c("users:", "  [3]{id,day}:", "    1, \"2024-01-02\"", "    2, null",
 #'              "    3, \"2024-03-04\""), f)
 #' read_toon_df(f, key = "users", col_types = c(day = "Date"), n_max = 2)
+#' read_toon_df(f, key = "users", col_select = -id)
 #' unlink(f)
 #' @export
 read_toon_df <- function(file, key = NULL, col_types = NULL,
@@ -155,6 +163,7 @@ read_toon_df <- function(file, key = NULL, col_types = NULL,
                          col_select = NULL, tz = "UTC", indent = 2L,
                          format = c("auto", "native", "standard")) {
   file <- check_input(file)
+  col_select <- col_select_arg(substitute(col_select), function() col_select)
   options <- table_options(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                            allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
                            indent, format)
@@ -173,6 +182,7 @@ from_toon_df <- function(x, key = NULL, col_types = NULL,
                          col_select = NULL, tz = "UTC", indent = 2L,
                          format = c("auto", "native", "standard")) {
   text <- check_document(x)
+  col_select <- col_select_arg(substitute(col_select), function() col_select)
   options <- table_options(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                            allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
                            indent, format)
@@ -194,14 +204,16 @@ table_options <- function(key, col_types, ragged_rows, n_mismatch, max_extra_col
     key = key,
     col_types = types$by_name,
     col_positions = types$by_position,
-    col_select = check_col_select(col_select),
+    col_select = col_select$keep,
+    col_drop_names = col_select$drop_names,
+    col_drop_positions = col_select$drop_positions,
     ragged_rows = check_choice(ragged_rows, c("expand_warn", "error"), "ragged_rows"),
     n_mismatch = check_choice(n_mismatch, c("warn", "error"), "n_mismatch"),
     max_extra_cols = check_number(max_extra_cols, min = 0),
     strict = check_flag(strict),
     allow_comments = check_flag(allow_comments),
     warn = check_flag(warn),
-    n_max = check_number(n_max, min = 0),
+    n_max = check_n_max(n_max),
     skip = as.double(check_whole(skip, min = 0)),
     indent = indent,
     format = check_choice(format, c("auto", "native", "standard"), "format")

@@ -19,7 +19,8 @@
 #'   "Callback error during streaming".
 #' @param batch_size Rows per batch; `0` delivers one row per batch.
 #' @param n_max Most rows to deliver over the whole stream; the file is
-#'   read no further than the last of them.
+#'   read no further than the last of them. `Inf` or `-1` delivers every
+#'   row.
 #' @param progress Show a progress line on the console (stderr) while the
 #'   stream runs longer than two seconds: rows delivered, bytes read of the
 #'   file's size and an estimate of the time left, redrawn between batches
@@ -47,6 +48,7 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
   file <- check_input(file)
   check_function(callback)
   batch_size <- check_whole(batch_size, min = 0)
+  col_select <- col_select_arg(substitute(col_select), function() col_select)
   options <- table_options(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                            allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
                            indent, format)

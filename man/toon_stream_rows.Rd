@@ -70,7 +70,8 @@ tabular reader does not look at it.}
 \item{warn}{Raise warnings for count mismatches and ragged rows.}
 
 \item{n_max}{Most rows to deliver over the whole stream; the file is
-read no further than the last of them.}
+read no further than the last of them. \code{Inf} or \code{-1} delivers every
+row.}
 
 \item{skip}{Rows to skip after the header: they are read and checked
 (their width, TOON 4.0's structure) but not kept. \code{n_max} counts the
@@ -80,7 +81,13 @@ rows after them.}
 the order given: a character vector of names or a numeric vector of
 positions (the key column of a keyed table is the first). Columns left
 out are split but never converted; unknown names are an error.
-Columns added by ragged rows are not kept when \code{col_select} is given.}
+Columns added by ragged rows are not kept when \code{col_select} names
+columns to keep. As in readr, columns are left out instead with
+negative positions (\code{-1}, \code{c(-1, -3)}) or with names after a minus
+sign (\code{-name}, \code{-"a b"}, \code{c(-id, -name)}: such names are not
+evaluated; leave out a position held in a variable with \code{-(k)}); the
+others keep their order. Keeping and leaving out in one call is an
+error.}
 
 \item{tz}{Time zone of \code{"POSIXct"} columns, and of the times without
 offset they read.}

@@ -92,7 +92,7 @@ void TabularParser::reset(const std::string& name) {
   column_cells_.clear();
   column_requests_.clear();
   width_ = 0;
-  may_expand_ = !options.col_select.has_value();
+  may_expand_ = !options.col_select.has_value() || options.col_select->drop;
   stopped_early_ = false;
   stored_total_ = 0;
   native_gap_ = false;

@@ -62,11 +62,14 @@ class ColumnRequestError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// Columns to keep, in the order given: by name or by 1-based position.
+// Columns to keep, in the order given: by name or by 1-based position. With
+// `drop`, the columns to leave out instead, by name and by position at once
+// (readr's `-name` and `-1`); the others keep their order.
 struct ColumnSelection {
   bool by_name = true;
   std::vector<std::string> names;
   std::vector<std::uint64_t> positions;
+  bool drop = false;
 };
 
 struct TabularParseOptions {

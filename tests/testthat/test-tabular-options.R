@@ -161,7 +161,7 @@ test_that("col_types as one letter per column", {
 
 test_that("the new arguments are checked in R", {
   cases <- list(
-    list(args = list(n_max = -1), error = "`n_max` must be a single non-negative number"),
+    list(args = list(n_max = -2), error = "`n_max` must be a single non-negative number"),
     list(args = list(n_max = NA), error = "`n_max` must be a single non-negative number"),
     list(args = list(skip = 1.5), error = "`skip` must be a single non-negative whole number"),
     list(args = list(skip = Inf), error = "`skip` must be a single non-negative whole number"),
@@ -172,5 +172,60 @@ test_that("the new arguments are checked in R", {
   for (case in cases) {
     expect_error(do.call(from_toon_df, c(list(native_rows), case$args)), case$error, fixed = TRUE,
                  class = "wrenfold_argument_error", label = deparse(case$args))
+  }
+})
+
+test_that("n_max = Inf and n_max = -1 read every row", {
+  for (n_max in list(Inf, -1, -1L)) {
+    expect_identical(from_toon_df(native_rows, n_max = n_max), from_toon_df(native_rows), label = deparse(n_max))
+    expect_identical(streamed(native_rows, n_max = n_max), from_toon_df(native_rows), label = deparse(n_max))
+  }
+  for (bad in list(-2, -Inf, NA, "all", c(1, 2))) {
+    expect_error(from_toon_df(native_rows, n_max = bad), "`n_max` must be a single non-negative number, or Inf or -1",
+                 fixed = TRUE, class = "wrenfold_argument_error", label = deparse(bad))
+  }
+})
+
+test_that("col_select leaves columns out with negative positions and -name", {
+  full <- from_toon_df(native_rows)
+  k <- 2
+  drop <- c(-1, -3)
+  cases <- list(
+    list(name = "one position", select = quote(-1), want = c("name", "score")),
+    list(name = "positions", select = quote(c(-1, -3)), want = "name"),
+    list(name = "positions in a variable", select = quote(drop), want = "name"),
+    list(name = "a position held in a variable", select = quote(-(k)), want = c("id", "score")),
+    list(name = "a name", select = quote(-name), want = c("id", "score")),
+    list(name = "a quoted name", select = quote(-"score"), want = c("id", "name")),
+    list(name = "names", select = quote(c(-id, -score)), want = "name"),
+    list(name = "names and positions", select = quote(c(-id, -3)), want = "name"),
+    list(name = "repeats", select = quote(c(-1, -1)), want = c("name", "score")),
+    list(name = "every column", select = quote(c(-1, -2, -3)), want = character())
+  )
+  for (case in cases) {
+    got <- eval(bquote(from_toon_df(native_rows, col_select = .(case$select))))
+    expect_identical(got, full[case$want], label = case$name)
+    got <- eval(bquote(streamed(native_rows, col_select = .(case$select))))
+    if (length(case$want)) expect_identical(got, full[case$want], label = paste(case$name, "(stream)"))
+    got <- eval(bquote(read_toon_df(toon_file(native_rows), col_select = .(case$select))))
+    expect_identical(got, full[case$want], label = paste(case$name, "(file)"))
+  }
+  # TOON 4.0 tables, keyed ones included, and ragged rows beside them.
+  expect_identical(names(from_toon_df(standard_rows, col_select = -.key)), c("name", "score"))
+  # Columns ragged rows add are kept too (named by their place in the frame).
+  expect_identical(names(suppressWarnings(from_toon_df(c("[]{a,b}:", " 1,2,3"), col_select = -a))), c("b", "V2"))
+  mistakes <- list(
+    list(select = quote(c(1, -2)), error = "`col_select` cannot both keep columns and leave columns out"),
+    list(select = quote(c(-id, name)), error = "`col_select` cannot both keep columns and leave columns out"),
+    list(select = quote(c(-id, "name")), error = "`col_select` cannot both keep columns and leave columns out"),
+    list(select = quote(-zz), error = "`col_select` names columns the table does not have: \"zz\""),
+    list(select = quote(-4), error = "`col_select` holds position 4 but the table has 3 columns"),
+    list(select = quote(-""), error = "`col_select` must be column names or positions"),
+    list(select = quote(c(-id, -1.5)), error = "`col_select` must be column names or positions"),
+    list(select = quote(c(-1, 0)), error = "`col_select` must be column names or positions")
+  )
+  for (case in mistakes) {
+    expect_error(eval(bquote(from_toon_df(native_rows, col_select = .(case$select)))), case$error, fixed = TRUE,
+                 class = "wrenfold_argument_error", label = deparse(case$select))
   }
 })
