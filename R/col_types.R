@@ -102,6 +102,14 @@ abort_col_select_mix <- function() {
                        "give names or positive positions to keep, or -name and negative positions to leave out"))
 }
 
+# Texts read as NA: a character vector, in UTF-8 as the cells are.
+check_na <- function(na) {
+  if (!is.character(na) || anyNA(na)) {
+    abort_argument(sprintf("`na` must be a character vector without NA, not %s", describe(na)))
+  }
+  unique(enc2utf8(na))
+}
+
 # A row limit: a non-negative number, or Inf or -1 for all rows (readr and
 # fread spell it either way).
 check_n_max <- function(n_max) {

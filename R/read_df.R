@@ -134,6 +134,16 @@
 #'   evaluated; leave out a position held in a variable with `-(k)`); the
 #'   others keep their order. Keeping and leaving out in one call is an
 #'   error.
+#' @param na Texts that stand for a missing value, as readr's `na` (for
+#'   example `c("", "NA")`): an unquoted text cell equal to one of them
+#'   (an empty cell, a bare `NA`) is `NA`, and does not make its column
+#'   character. Quoted cells are strings whatever they hold (readr's
+#'   `quoted_na = FALSE`): the empty string, which the writers quote, stays
+#'   a string, and so does every string of a native file; TOON 4.0 writes a
+#'   string `NA` bare, and `na = "NA"` reads it as `NA`. Cells that read as
+#'   numbers or booleans are never `NA` by `na`; `null` always is. The
+#'   default, `character()`, takes no text for `NA`, so that everything the
+#'   package writes reads back as written.
 #' @param tz Time zone of `"POSIXct"` columns, and of the times without
 #'   offset they read.
 #' @param indent Spaces per indentation level of TOON 4.0 text.
@@ -154,19 +164,20 @@
 #'              "    3, \"2024-03-04\""), f)
 #' read_toon_df(f, key = "users", col_types = c(day = "Date"), n_max = 2)
 #' read_toon_df(f, key = "users", col_select = -id)
+#' from_toon_df("[3]{id,city}:\n  1,Oslo\n  2,NA\n  3,\"NA\"", na = "NA")
 #' unlink(f)
 #' @export
 read_toon_df <- function(file, key = NULL, col_types = NULL,
                          ragged_rows = c("expand_warn", "error"), n_mismatch = c("warn", "error"),
                          max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
                          allow_duplicate_keys = TRUE, warn = TRUE, n_max = Inf, skip = 0,
-                         col_select = NULL, tz = "UTC", indent = 2L,
+                         col_select = NULL, na = character(), tz = "UTC", indent = 2L,
                          format = c("auto", "native", "standard")) {
   file <- check_input(file)
   col_select <- col_select_arg(substitute(col_select), function() col_select)
   options <- table_options(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                            allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
-                           indent, format)
+                           na, indent, format)
   tz <- check_string(tz)
   input <- prepare_io(file)
   on.exit(release(input), add = TRUE)
@@ -179,13 +190,13 @@ from_toon_df <- function(x, key = NULL, col_types = NULL,
                          ragged_rows = c("expand_warn", "error"), n_mismatch = c("warn", "error"),
                          max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
                          allow_duplicate_keys = TRUE, warn = TRUE, n_max = Inf, skip = 0,
-                         col_select = NULL, tz = "UTC", indent = 2L,
+                         col_select = NULL, na = character(), tz = "UTC", indent = 2L,
                          format = c("auto", "native", "standard")) {
   text <- check_document(x)
   col_select <- col_select_arg(substitute(col_select), function() col_select)
   options <- table_options(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                            allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
-                           indent, format)
+                           na, indent, format)
   tz <- check_string(tz)
   finish_frame(.Call(C_read_table, text, TRUE, options), tz)
 }
@@ -194,7 +205,7 @@ from_toon_df <- function(x, key = NULL, col_types = NULL,
 # that the data-frame readers and the row streamer share, checked.
 table_options <- function(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                           allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
-                          indent, format) {
+                          na, indent, format) {
   if (!is.null(key)) check_string(key)
   types <- check_col_types(col_types)
   indent <- check_whole(indent, min = 0)
@@ -207,6 +218,7 @@ table_options <- function(key, col_types, ragged_rows, n_mismatch, max_extra_col
     col_select = col_select$keep,
     col_drop_names = col_select$drop_names,
     col_drop_positions = col_select$drop_positions,
+    na = check_na(na),
     ragged_rows = check_choice(ragged_rows, c("expand_warn", "error"), "ragged_rows"),
     n_mismatch = check_choice(n_mismatch, c("warn", "error"), "n_mismatch"),
     max_extra_cols = check_number(max_extra_cols, min = 0),

@@ -42,7 +42,7 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
                              ragged_rows = c("expand_warn", "error"), n_mismatch = c("warn", "error"),
                              max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
                              allow_duplicate_keys = TRUE, warn = TRUE, n_max = Inf, skip = 0,
-                             col_select = NULL, tz = "UTC", indent = 2L,
+                             col_select = NULL, na = character(), tz = "UTC", indent = 2L,
                              progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
                              format = c("auto", "native", "standard")) {
   file <- check_input(file)
@@ -51,7 +51,7 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
   col_select <- col_select_arg(substitute(col_select), function() col_select)
   options <- table_options(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                            allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
-                           indent, format)
+                           na, indent, format)
   options$batch_size <- batch_size
   tz <- check_string(tz)
   options$progress <- check_progress(progress)

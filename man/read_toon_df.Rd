@@ -19,6 +19,7 @@ read_toon_df(
   n_max = Inf,
   skip = 0,
   col_select = NULL,
+  na = character(),
   tz = "UTC",
   indent = 2L,
   format = c("auto", "native", "standard")
@@ -38,6 +39,7 @@ from_toon_df(
   n_max = Inf,
   skip = 0,
   col_select = NULL,
+  na = character(),
   tz = "UTC",
   indent = 2L,
   format = c("auto", "native", "standard")
@@ -99,6 +101,17 @@ sign (\code{-name}, \code{-"a b"}, \code{c(-id, -name)}: such names are not
 evaluated; leave out a position held in a variable with \code{-(k)}); the
 others keep their order. Keeping and leaving out in one call is an
 error.}
+
+\item{na}{Texts that stand for a missing value, as readr's \code{na} (for
+example \code{c("", "NA")}): an unquoted text cell equal to one of them
+(an empty cell, a bare \code{NA}) is \code{NA}, and does not make its column
+character. Quoted cells are strings whatever they hold (readr's
+\code{quoted_na = FALSE}): the empty string, which the writers quote, stays
+a string, and so does every string of a native file; TOON 4.0 writes a
+string \code{NA} bare, and \code{na = "NA"} reads it as \code{NA}. Cells that read as
+numbers or booleans are never \code{NA} by \code{na}; \code{null} always is. The
+default, \code{character()}, takes no text for \code{NA}, so that everything the
+package writes reads back as written.}
 
 \item{tz}{Time zone of \code{"POSIXct"} columns, and of the times without
 offset they read.}
@@ -231,6 +244,7 @@ writeLines(c("users:", "  [3]{id,day}:", "    1, \"2024-01-02\"", "    2, null",
              "    3, \"2024-03-04\""), f)
 read_toon_df(f, key = "users", col_types = c(day = "Date"), n_max = 2)
 read_toon_df(f, key = "users", col_select = -id)
+from_toon_df("[3]{id,city}:\n  1,Oslo\n  2,NA\n  3,\"NA\"", na = "NA")
 unlink(f)
 }
 \seealso{

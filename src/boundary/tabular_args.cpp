@@ -125,6 +125,7 @@ void fill_table_options(TabularParseOptions& options, const OptionList& list) {
     options.col_select = col_drop_arg(drop_names, drop_positions);
   }
   options.report_unknown_col_types = true;
+  options.na = NaTexts(list.texts("na"));
 }
 
 void fill_table_options(TabularParseOptions& options, const TableArgs& args) {

@@ -113,6 +113,7 @@ std::shared_ptr<Node> Parser::parse_primitive(std::string_view text) const {
       if (!options_.strict || std::isfinite(p.double_value)) return Node::make_double(p.double_value);
       break;
     case Primitive::Text:
+    case Primitive::Decoded:
       break;
   }
   // Bare words, malformed quoted strings, NaN and infinities: text when not
@@ -158,6 +159,7 @@ RowCell Parser::row_cell(std::string_view cell, std::string& decoded) const {
       }
       break;
     case Primitive::Text:
+    case Primitive::Decoded:
       break;
   }
   out.type = NodeType::String;

@@ -201,6 +201,7 @@ void TabularParser::make_columns(bool apply_col_types) {
   for (std::size_t k = 0; k < field_names.size(); ++k) {
     columns.emplace_back(field_names[k], capacity, store);
     ColBuilder& column = columns.back();
+    column.read_as_na(&options.na);
     const ColumnRequest& request = column_requests_[k];
     if (request.col_class != ColClass::None) {
       // Converted in R from the text as written, in every batch.

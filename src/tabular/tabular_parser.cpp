@@ -328,6 +328,7 @@ void TabularParser::fit_row_width(std::size_t n, std::string_view line, std::uin
     column_cells_.push_back(cell);
     column_requests_.emplace_back();
     columns.emplace_back(std::move(name), capacity, store);
+    columns.back().read_as_na(&options.na);
     if (batch_rows > 0) columns.back().set_null(batch_rows - 1);
   }
   extra_cols_added += extra;

@@ -101,6 +101,8 @@ struct TabularParseOptions {
   std::uint64_t skip = 0;
   // One warning naming the col_types names no column of the table has.
   bool report_unknown_col_types = false;
+  // Unquoted text cells read as NA.
+  NaTexts na;
 };
 
 // How the table at hand is read.

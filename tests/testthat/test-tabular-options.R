@@ -175,6 +175,57 @@ test_that("the new arguments are checked in R", {
   }
 })
 
+test_that("na reads unquoted text cells as NA, in every layout and in streams", {
+  cases <- list(
+    list(name = "native", format = "native", na = c("", "NA"),
+         text = c("[4]{a,b}:", "  1, NA", "  2, \"NA\"", "  3, ", "  4, \"\""),
+         want = data.frame(a = 1:4, b = c(NA, "NA", NA, ""))),
+    list(name = "TOON 4.0", format = "standard", na = c("", "NA"),
+         text = c("t[4]{a,b}:", "  1,NA", "  2,\"NA\"", "  3,", "  4,\"\""),
+         want = data.frame(a = 1:4, b = c(NA, "NA", NA, ""))),
+    list(name = "a column stays numeric", format = "standard", na = c("-", "n/a"),
+         text = c("t[3]{n}:", "  1", "  n/a", "  -"),
+         want = data.frame(n = c(1L, NA, NA))),
+    list(name = "numbers and booleans are never NA", format = "standard", na = c("1", "true"),
+         text = c("t[2]{n,b}:", "  1,true", "  2,false"),
+         want = data.frame(n = 1:2, b = c(TRUE, FALSE))),
+    list(name = "the default takes no text for NA", format = "standard", na = character(),
+         text = c("t[3]{s,n}:", "  NA,1", "  ,2", "  null,3"),
+         want = data.frame(s = c("NA", "", NA), n = 1:3)),
+    list(name = "entry keys stay keys", format = "standard", na = "NA",
+         text = c("t[2:]{v}:", "  NA: NA", "  b: 2"),
+         want = data.frame(.key = c("NA", "b"), v = c(NA, 2L)))
+  )
+  for (case in cases) {
+    got <- from_toon_df(case$text, na = case$na, format = case$format)
+    expect_identical(got, case$want, label = case$name)
+    expect_identical(streamed(case$text, na = case$na, format = case$format, batch_size = 1L), case$want,
+                     label = paste(case$name, "(stream)"))
+  }
+  # Columns converted in R see the NA, not the text.
+  lines <- c("[2]{d}:", "  \"2024-01-02\"", "  n/a")
+  expect_identical(warning_texts(df <- from_toon_df(lines, na = "n/a", col_types = c(d = "Date"), format = "native")),
+                   character())
+  expect_identical(df$d, as.Date(c("2024-01-02", NA)))
+  for (bad in list(NA_character_, 1, NULL, list("NA"))) {
+    expect_error(from_toon_df(native_rows, na = bad), "`na` must be a character vector without NA",
+                 class = "wrenfold_argument_error", label = deparse(bad))
+  }
+})
+
+test_that("what the writers write reads back with na set, strings quoted as written", {
+  df <- data.frame(s = c("NA", "", "x", NA))
+  f <- withr_tempfile()
+  for (format in c("native", "standard")) {
+    write_toon_df(df, f, format = format)
+    expect_identical(read_toon_df(f, format = format), df, label = format)
+    # TOON 4.0 writes "NA" bare, as a text: that one is taken for NA when
+    # asked; the empty string is written quoted and stays.
+    want <- if (format == "native") df else data.frame(s = c(NA, "", "x", NA))
+    expect_identical(read_toon_df(f, na = c("", "NA"), format = format), want, label = format)
+  }
+})
+
 test_that("n_max = Inf and n_max = -1 read every row", {
   for (n_max in list(Inf, -1, -1L)) {
     expect_identical(from_toon_df(native_rows, n_max = n_max), from_toon_df(native_rows), label = deparse(n_max))
