@@ -181,7 +181,10 @@ read_toon_df <- function(file, key = NULL, col_types = NULL,
   tz <- check_string(tz)
   input <- prepare_io(file)
   on.exit(release(input), add = TRUE)
-  finish_frame(.Call(C_read_table, input$value, FALSE, options), tz)
+  # Called here, not inside another call, so that the routine's warnings
+  # name the user's call.
+  df <- .Call(C_read_table, input$value, FALSE, options)
+  finish_frame(df, tz)
 }
 
 #' @rdname read_toon_df
@@ -192,13 +195,15 @@ from_toon_df <- function(x, key = NULL, col_types = NULL,
                          allow_duplicate_keys = TRUE, warn = TRUE, n_max = Inf, skip = 0,
                          col_select = NULL, na = character(), tz = "UTC", indent = 2L,
                          format = c("auto", "native", "standard")) {
+  warn_if_path(x, "read_toon_df")
   text <- check_document(x)
   col_select <- col_select_arg(substitute(col_select), function() col_select)
   options <- table_options(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                            allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
                            na, indent, format)
   tz <- check_string(tz)
-  finish_frame(.Call(C_read_table, text, TRUE, options), tz)
+  df <- .Call(C_read_table, text, TRUE, options)
+  finish_frame(df, tz)
 }
 
 # The options record of C_read_table and C_stream_table: every argument
