@@ -36,9 +36,13 @@ bytes tell whatever its name; a URL (\verb{http://}, \verb{https://}, \verb{ftp:
 binary mode and closed afterwards; an open one is read from where it
 stands and left open.}
 
-\item{callback}{A function called with one argument, the batch; its
-value is ignored. An error in it stops the stream with the error
-"Callback error during streaming".}
+\item{callback}{A function called with one argument, the batch. Its
+value is kept when it is not \code{NULL}: end a callback that works by its
+side effects (writing the batch elsewhere, adding to a total) with
+\code{NULL}, or every value it returns is held until the stream ends. An
+error in it stops the stream with the error "Callback error during
+streaming", which shows the callback's own message under it ("Caused by
+error: ...") and keeps the callback's condition as its \code{parent}.}
 
 \item{batch_size}{Rows per batch; \code{0} delivers one row per batch.}
 
@@ -116,12 +120,22 @@ and cleared at the end. By default in interactive sessions only; set
 sections above.}
 }
 \value{
-\code{NULL}, invisibly.
+The callback's values that are not \code{NULL}: when all of them are
+data frames, one data frame of their rows, their columns matched by
+name as \code{\link[=rbind]{rbind()}} matches them (a column that some of them lack is \code{NA}
+in their rows; columns come in the order they are first met, types
+combine as \code{rbind()} combines them, and row names are dropped);
+otherwise a list of the values, in batch order. When the callback only
+returned \code{NULL} (or was never called), \code{NULL}, invisibly.
 }
 \description{
 Reads the table of a file in batches of \code{batch_size} rows and calls
 \code{callback} on each batch, a data frame, in file order; only one batch is
-held in memory at a time. The rules are those of \code{\link[=read_toon_df]{read_toon_df()}}, with
+held in memory at a time, besides what the callback returns. What the
+callback returns comes back, as with readr's \code{read_csv_chunked()}: data
+frames (a batch filtered, summarised) row-bound into one, any other
+values as a list; \code{NULL} values are dropped. The rules are those of
+\code{\link[=read_toon_df]{read_toon_df()}}, with
 these differences: each batch infers its own column types (\code{col_types}
 give starting types to the first batch only; factor, Date and POSIXct
 columns and left-out columns apply to every batch), columns added by
@@ -135,10 +149,17 @@ TOON 4.0 cannot read it), as TOON 4.0 otherwise, for the whole stream.
 \examples{
 f <- tempfile(fileext = ".toon")
 writeLines(c("[5]{id,score}:", paste0("  ", 1:5, ", ", c(1.5, 2, 2.5, 3, 3.5))), f)
+# Keep the rows wanted from each batch, as readr's DataFrameCallback does.
+toon_stream_rows(f, function(df) df[df$score > 2, ], batch_size = 2L)
+# Any other value comes back as a list; NULL is dropped.
+sums <- toon_stream_rows(f, function(df) sum(df$score), batch_size = 2L)
+Reduce(`+`, sums)
 total <- 0
-toon_stream_rows(f, function(df) total <<- total + sum(df$score), batch_size = 2L)
+toon_stream_rows(f, function(df) {
+  total <<- total + nrow(df)
+  NULL
+}, n_max = 3, col_select = -id)
 total
-toon_stream_rows(f, print, n_max = 3, col_select = "score")
 unlink(f)
 }
 \seealso{
