@@ -80,9 +80,18 @@
 #' [toon_stream_rows()]), a data frame comes back with factors as character,
 #' `Date` and `POSIXct` columns as numbers (ask for them with `col_types`),
 #' whole-number double columns as integers, columns of `NA` only as logical,
-#' list columns as `NA`, and row names dropped. TOON 4.0 adds to these the
-#' drifts of its mapping: whole doubles come back as integers, and empty
-#' vectors as `list()`.
+#' and row names dropped. TOON 4.0 adds to these the drifts of its mapping:
+#' whole doubles come back as integers, and empty vectors as `list()`. A
+#' frame whose columns TOON 4.0 writes in a table (atomic columns, and
+#' data-frame columns of them as nested field groups) comes back with each
+#' nested column flattened (`geo.lat`, `geo.lon`); a frame with list or
+#' matrix columns, written as list items, comes back with list columns
+#' (elements as [from_toon()] reads them: `NULL` for `NULL` and `NA`, one
+#' value as a length-one vector), matrix columns as list columns of their
+#' rows, and data-frame columns as list columns of named lists. A list
+#' column whose elements are all single values (or `NULL`) is a column like
+#' any other and comes back atomic. In the native layout only atomic columns
+#' round-trip.
 #'
 #' @section The stream writer's count:
 #' [toon_stream_writer()] writes its table before it knows how many rows

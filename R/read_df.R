@@ -1,11 +1,14 @@
 #' Read a tabular TOON array into a data frame
 #'
 #' `read_toon_df()` reads a file and `from_toon_df()` text; both read one
-#' table straight into a data frame, without building nested R values. Two
-#' layouts of tables are read: the package's own (`format = "native"`, as
-#' [write_toon_df()] writes it: a header `[N]{a,b}:` and rows such as
-#' `1, "x", 0.5`) and TOON 4.0's (`format = "standard"`); `format = "auto"`,
-#' the default, decides per table (see below).
+#' array of objects into a data frame: a table, straight into its columns
+#' without building nested R values, or a TOON 4.0 list of objects (see
+#' "Lists of objects"). Two layouts of tables are read: the package's own
+#' (`format = "native"`, as [write_toon_df()] writes it: a header
+#' `[N]{a,b}:` and rows such as `1, "x", 0.5`) and TOON 4.0's
+#' (`format = "standard"`); `format = "auto"`, the default, decides per
+#' table (see below). Whatever [write_toon_df()] writes, list columns
+#' included, reads back.
 #'
 #' Column types are inferred from the cells: `null` is `NA`, `true`/`false`
 #' logical, whole numbers in R's integer range integer, other numbers
@@ -53,6 +56,33 @@
 #' the native layout, blank and over-indented lines are skipped, a tab
 #' counts as one level, repeated field names keep the last cell (at the
 #' first name's place) and repeated entry keys stay separate rows.
+#'
+#' @section Lists of objects:
+#' TOON 4.0 writes an array of objects that cannot share one header (a
+#' data frame with a list column, objects with different keys) as list
+#' items: `key[N]:` (or `[N]:` as the document's first line, or
+#' `- key[N]:` in a list item) followed by items `- a: 1` one level down.
+#' The first such array whose first item is an object is read (with `key`,
+#' the first whose key is `key`), in document order with the tables: a
+#' column per field, in the order the fields are first met. A field whose
+#' values are all primitives is a typed column, inferred as a table's
+#' cells are (strings stay character; a number in a column that turns
+#' character keeps its TOON 4.0 spelling); a field holding an array or an
+#' object in any item is a list column whose elements are the values as
+#' [from_toon()] reads them (`NULL` where the item lacks the field or holds
+#' `null`); elsewhere a missing field is `NA`. Every item must be an object.
+#' The items are read with the TOON 4.0 rules of [from_toon()]
+#' (`strict`, `indent`), and the rest of the document is not read. `n_max`,
+#' `skip`, `col_types` and `col_select` count items and fields (positions
+#' in the order fields are first met; with types or positions not matching
+#' the fields, the error comes after the last item); `col_types` cannot type
+#' a field that holds arrays or objects. `ragged_rows` does not apply;
+#' `max_extra_cols` bounds the fields after the first item's, and with its
+#' default `Inf`, items whose ever new fields would make a frame of more
+#' than 64 cells per value read (past about four million cells) are
+#' refused. With `format = "auto"` an item must start with exactly one
+#' space after its hyphen, as TOON 4.0 writes it; `format = "native"`
+#' reads tables only.
 #'
 #' @section The "auto" rule:
 #' Each table is judged by its header, then its rows. A header only TOON
@@ -150,7 +180,7 @@
 #' @param format `"auto"`, `"native"` or `"standard"` (TOON 4.0); see the
 #'   sections above.
 #' @return A data frame with one column per field (then any added `V`
-#'   columns) and one row per row line.
+#'   columns) and one row per row line or list item.
 #' @seealso [toon_stream_rows()] to read large files in batches;
 #'   [toon-formats] for the two layouts.
 #' @examples
@@ -164,6 +194,11 @@
 #'              "    3, \"2024-03-04\""), f)
 #' read_toon_df(f, key = "users", col_types = c(day = "Date"), n_max = 2)
 #' read_toon_df(f, key = "users", col_select = -id)
+#' # A data frame with a list column is written as list items, and comes back.
+#' df <- data.frame(id = 1:2)
+#' df$tags <- list(c("a", "b"), "c")
+#' write_toon_df(df, f, format = "standard")
+#' str(read_toon_df(f, format = "standard"))
 #' from_toon_df("[3]{id,city}:\n  1,Oslo\n  2,NA\n  3,\"NA\"", na = "NA")
 #' unlink(f)
 #' @export

@@ -5,7 +5,9 @@
 #' held in memory at a time, besides what the callback returns. What the
 #' callback returns comes back, as with readr's `read_csv_chunked()`: data
 #' frames (a batch filtered, summarised) row-bound into one, any other
-#' values as a list; `NULL` values are dropped. The rules are those of
+#' values as a list; `NULL` values are dropped. A TOON 4.0 list of objects
+#' (see [read_toon_df()]) streams in batches of `batch_size` items, each
+#' batch with the columns of the fields met so far. The rules are those of
 #' [read_toon_df()], with
 #' these differences: each batch infers its own column types (`col_types`
 #' give starting types to the first batch only; factor, Date and POSIXct

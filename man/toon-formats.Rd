@@ -89,9 +89,18 @@ Through \code{write_toon_df()} and \code{\link[=read_toon_df]{read_toon_df()}} (
 \code{\link[=toon_stream_rows]{toon_stream_rows()}}), a data frame comes back with factors as character,
 \code{Date} and \code{POSIXct} columns as numbers (ask for them with \code{col_types}),
 whole-number double columns as integers, columns of \code{NA} only as logical,
-list columns as \code{NA}, and row names dropped. TOON 4.0 adds to these the
-drifts of its mapping: whole doubles come back as integers, and empty
-vectors as \code{list()}.
+and row names dropped. TOON 4.0 adds to these the drifts of its mapping:
+whole doubles come back as integers, and empty vectors as \code{list()}. A
+frame whose columns TOON 4.0 writes in a table (atomic columns, and
+data-frame columns of them as nested field groups) comes back with each
+nested column flattened (\code{geo.lat}, \code{geo.lon}); a frame with list or
+matrix columns, written as list items, comes back with list columns
+(elements as \code{\link[=from_toon]{from_toon()}} reads them: \code{NULL} for \code{NULL} and \code{NA}, one
+value as a length-one vector), matrix columns as list columns of their
+rows, and data-frame columns as list columns of named lists. A list
+column whose elements are all single values (or \code{NULL}) is a column like
+any other and comes back atomic. In the native layout only atomic columns
+round-trip.
 }
 
 \section{The stream writer's count}{

@@ -134,7 +134,9 @@ Reads the table of a file in batches of \code{batch_size} rows and calls
 held in memory at a time, besides what the callback returns. What the
 callback returns comes back, as with readr's \code{read_csv_chunked()}: data
 frames (a batch filtered, summarised) row-bound into one, any other
-values as a list; \code{NULL} values are dropped. The rules are those of
+values as a list; \code{NULL} values are dropped. A TOON 4.0 list of objects
+(see \code{\link[=read_toon_df]{read_toon_df()}}) streams in batches of \code{batch_size} items, each
+batch with the columns of the fields met so far. The rules are those of
 \code{\link[=read_toon_df]{read_toon_df()}}, with
 these differences: each batch infers its own column types (\code{col_types}
 give starting types to the first batch only; factor, Date and POSIXct

@@ -59,6 +59,14 @@ struct TabularParser::Search {
   // The last native line was a key alone, which owns the table below it.
   bool owner_is_key = false;
   std::int64_t owner_indent = -1;
+  // The last line was the header of a TOON 4.0 list array the search wants
+  // should its items be objects; the next line tells. `item_indent` is
+  // where its items stand, in spaces.
+  bool list_pending = false;
+  std::size_t item_indent = 0;
+  std::string list_header;
+  std::uint64_t list_number = 0;
+  bool list_after_hyphen = false;
 };
 
 bool TabularParser::find_header() {
@@ -73,11 +81,13 @@ bool TabularParser::find_header() {
     std::string_view text = trim(line);
     if (text.empty()) continue;
     const bool standard_comment = is_standard_comment(line);
+    if (s.list_pending && !standard_comment && list_items_follow(s, line, number)) return true;
     if (native && !(options.allow_comments && is_comment_text(text)) &&
         native_line(s, line, text, number)) {
       return true;
     }
     if (standard && !standard_comment && standard_line(s, line, number)) return true;
+    if (standard && !standard_comment) note_list_header(s, line, number);
     if (!standard_comment) s.seen_content = true;
   }
   if (options.key && !s.saw_key) throw ParseError("Key not found: " + *options.key, 0, 0, "", source_name);
@@ -217,6 +227,73 @@ bool TabularParser::standard_line(Search& s, std::string_view line, std::uint64_
   std::size_t content_at = 0;
   const std::size_t depth = standard_depth(line, number, content_at);
   accept_standard(std::move(header), line, number, offset, depth, hyphen, root);
+  return true;
+}
+
+void TabularParser::note_list_header(Search& s, std::string_view line, std::uint64_t number) {
+  // Cheap tests first: a list array's header ends in its colon, with a
+  // bracket before it.
+  std::string_view content = trim_spaces(line);
+  if (content.size() < 4 || content.back() != ':' || content.find('[') == std::string_view::npos) return;
+  std::size_t at = 0;
+  while (at < line.size() && line[at] == ' ') ++at;
+  // Tabs in the indentation are for the decoder to judge, on a table.
+  if (at < line.size() && line[at] == '\t') return;
+  bool hyphen = false;
+  if (content.size() >= 2 && content[0] == '-' && content[1] == ' ') {
+    content = trim_spaces(content.substr(2));
+    hyphen = true;
+  }
+  StandardHeader header;
+  QuoteProblem problem;
+  if (scan_header(content, options.strict, kFieldLevels, header, problem) != HeaderScan::Header) return;
+  if (header.keyed || header.has_fields || !header.inline_values.empty()) return;
+  const bool root = !header.has_key && !hyphen && !s.seen_content && at == 0;
+  const bool wanted = options.key ? header.has_key && header.key == *options.key : header.has_key || root;
+  if (!wanted) return;
+  if (options.key) s.saw_key = true;
+  const std::size_t unit = static_cast<std::size_t>(options.indent_size);
+  s.list_pending = true;
+  s.item_indent = (at / unit + (hyphen ? 2 : 1)) * unit;
+  s.list_header.assign(line.data(), line.size());
+  s.list_number = number;
+  s.list_after_hyphen = hyphen;
+}
+
+bool TabularParser::list_items_follow(Search& s, std::string_view line, std::uint64_t number) {
+  s.list_pending = false;
+  std::size_t at = 0;
+  while (at < line.size() && line[at] == ' ') ++at;
+  if (at != s.item_indent || at >= line.size() || line[at] != '-') return false;
+  if (at + 1 < line.size() && line[at + 1] != ' ') return false;
+  // TOON 4.0 writes one space after the hyphen; the native writer indents
+  // an item's first key further, which "auto" leaves to the native rules.
+  if (format_ == TableFormat::Auto && at + 2 < line.size() && line[at + 2] == ' ') return false;
+  std::string_view rest = trim_spaces(line.substr(at + 1));
+  // An object item: a bare hyphen, or a first field on the hyphen's line
+  // (`- id: 1`, `- tags[2]: a,b`); not a primitive or an array.
+  bool object = rest.empty();
+  if (!object && rest != "[]") {
+    StandardHeader header;
+    QuoteProblem problem;
+    const HeaderScan scan = scan_header(rest, options.strict, kFieldLevels, header, problem);
+    if (scan == HeaderScan::Header) {
+      object = header.has_key;
+    } else {
+      object = find_unquoted(rest, ':') != std::string_view::npos;
+    }
+  }
+  if (!object) return false;
+  ListStart start;
+  start.header = std::move(s.list_header);
+  start.header_number = s.list_number;
+  start.after_hyphen = s.list_after_hyphen;
+  start.first_item.assign(line.data(), line.size());
+  start.first_item_number = number;
+  list_start_ = std::move(start);
+  layout = Layout::Standard;
+  layout_decided = true;
+  header_line = s.list_number;
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "core/text.h"
+#include "parser/standard_parser.h"
+#include "tabular/item_table.h"
 #include "tabular/row_forms.h"
 #include "tabular/row_rules.h"
 
@@ -64,6 +66,8 @@ ColumnRequest column_request(std::string_view name) {
 TabularParser::TabularParser(const TabularParseOptions& options_)
     : options(options_), ragged_error_(options_.ragged_rows == RaggedRows::Error) {}
 
+TabularParser::~TabularParser() = default;
+
 void TabularParser::reset(const std::string& name) {
   warnings.clear();
   field_names.clear();
@@ -99,6 +103,8 @@ void TabularParser::reset(const std::string& name) {
   entry_keys_.clear();
   batch_text_.clear();
   batch_ends_.clear();
+  list_start_.reset();
+  items.reset();
 }
 
 void TabularParser::start(BufferedReader& reader, const std::string& name, bool streaming,
@@ -159,6 +165,12 @@ void TabularParser::read_once(const std::function<std::unique_ptr<BufferedReader
     ~Forget() { reader = nullptr; }
   } forget{reader_};
   if (!find_header()) throw ParseError("No tabular array found", 0, 0, "", source_name);
+  if (found_list_items()) {
+    items = std::make_unique<ItemTable>(options, source_name, store, capacity_hint());
+    items->finish(read_list_items(*items));
+    for (Warning& warning : items->warnings) warnings.push_back(std::move(warning));
+    return;
+  }
   make_columns(true);
   while (next_row()) {
   }
@@ -412,6 +424,47 @@ void TabularParser::restore_batch_texts() {
     ++row;
     return true;
   });
+}
+
+bool TabularParser::read_list_items(ItemTable& table) {
+  if (!list_start_) throw std::logic_error("TabularParser::read_list_items: no list array was found");
+  // Nothing past the last item wanted is read: with none wanted, not even
+  // the first.
+  if (options.n_max == 0) return false;
+  StandardOptions standard;
+  standard.strict = options.strict;
+  standard.indent_size = options.indent_size;
+  standard.collect_warnings = options.collect_warnings;
+  StandardParser parser(standard);
+  parser.set_item_sink(&table);
+  const ListStart& start = *list_start_;
+  ListArrayLines lines;
+  lines.header = start.header;
+  lines.header_number = start.header_number;
+  lines.after_hyphen = start.after_hyphen;
+  lines.first_item = start.first_item;
+  lines.first_item_number = start.first_item_number;
+  bool complete = true;
+  try {
+    parser.parse_list_array(*reader_, source_name, lines);
+  } catch (const ItemTable::Enough&) {
+    complete = false;
+  }
+  for (Warning& warning : parser.warnings) {
+    // A count other than the declared one is an error when asked, as in a
+    // table (under strict reading the decoder has raised it already).
+    if (warning.code == "n_mismatch" && options.n_mismatch == CountMismatch::Error) {
+      std::string message = warning.message;
+      const std::string lenient = "; using observed.";
+      if (message.size() > lenient.size() && message.compare(message.size() - lenient.size(), lenient.size(), lenient) == 0) {
+        message.resize(message.size() - lenient.size());
+      }
+      throw ParseError(message, 0, 0, "", source_name);
+    }
+    warnings.push_back(std::move(warning));
+  }
+  row_count = table.item_count;
+  return complete;
 }
 
 void TabularParser::finish() {

@@ -108,6 +108,8 @@ struct TabularParseOptions {
 // How the table at hand is read.
 enum class Layout : std::uint8_t { Native, Standard };
 
+class ItemTable;
+
 class TabularParser {
  public:
   // Whole reads make their columns for this many rows at least, so that
@@ -115,6 +117,9 @@ class TabularParser {
   static constexpr std::uint64_t kMinCapacity = 1000;
 
   explicit TabularParser(const TabularParseOptions& options);
+  ~TabularParser();
+  TabularParser(const TabularParser&) = delete;
+  TabularParser& operator=(const TabularParser&) = delete;
 
   // Whole reads: every row into `columns`, then the count check and the
   // warnings. The input is closed before they return.
@@ -148,6 +153,18 @@ class TabularParser {
   void restore_batch_texts();
   // After the last row: the count check and the warnings.
   void finish();
+
+  // After find_header(): what it found is no table but a TOON 4.0 list
+  // array whose items are objects (`key[N]:` then `- a: 1` lines). Its
+  // items are read with read_list_items() instead of next_row().
+  bool found_list_items() const { return list_start_.has_value(); }
+  // The items into `items` (its sink), through the TOON 4.0 decoder, from
+  // the item line the search stopped at; n_max stops the read early. The
+  // decoder's warnings join `warnings`. Returns whether the whole array was
+  // read.
+  bool read_list_items(ItemTable& items);
+  // A whole read of a list array leaves its columns here, not in `columns`.
+  std::unique_ptr<ItemTable> items;
 
   TabularParseOptions options;
   // Where numeric columns keep their values; null for plain memory. The R
@@ -212,6 +229,17 @@ class TabularParser {
 
   // Finding the header (tabular_header.cpp).
   struct Search;
+  // A list array's header and the line of its first item, copied as the
+  // search met them.
+  struct ListStart {
+    std::string header;
+    std::uint64_t header_number = 0;
+    bool after_hyphen = false;
+    std::string first_item;
+    std::uint64_t first_item_number = 0;
+  };
+  void note_list_header(Search& s, std::string_view line, std::uint64_t number);
+  bool list_items_follow(Search& s, std::string_view line, std::uint64_t number);
   bool native_line(Search& s, std::string_view line, std::string_view text, std::uint64_t number);
   bool candidate_line(Search& s, std::string_view line, std::string_view text, std::uint64_t number,
                       std::int64_t indent);
@@ -281,6 +309,7 @@ class TabularParser {
   StandardHeader standard_header_;
   bool has_standard_header_ = false;
   std::vector<Source> sources_;
+  std::optional<ListStart> list_start_;
   // The cell each column of the frame takes, parallel to `columns`.
   std::vector<std::size_t> column_cells_;
   std::vector<ColumnRequest> column_requests_;

@@ -194,7 +194,10 @@ test_that("na reads unquoted text cells as NA, in every layout and in streams", 
          want = data.frame(s = c("NA", "", NA), n = 1:3)),
     list(name = "entry keys stay keys", format = "standard", na = "NA",
          text = c("t[2:]{v}:", "  NA: NA", "  b: 2"),
-         want = data.frame(.key = c("NA", "b"), v = c(NA, 2L)))
+         want = data.frame(.key = c("NA", "b"), v = c(NA, 2L))),
+    list(name = "list items", format = "standard", na = "NA",
+         text = c("[2]:", "  - s: NA", "  - s: \"NA\""),
+         want = data.frame(s = c(NA, "NA")))
   )
   for (case in cases) {
     got <- from_toon_df(case$text, na = case$na, format = case$format)
