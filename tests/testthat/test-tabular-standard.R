@@ -179,6 +179,10 @@ test_that("fixtures written by the native writer read alike under auto and nativ
       # Written by hand, but its header sits below "users:", where only the
       # native layout has tables.
       expect_identical(auto, native, label = name)
+    } else if (name == "list-items-list-column.toon") {
+      # TOON 4.0 list items, which the native rules do not read as a table.
+      expect_true(is.data.frame(auto), label = name)
+      expect_match(native, "No tabular array found", fixed = TRUE)
     } else if (name == "count-mismatch.toon") {
       # Unquoted strings are TOON 4.0 writing, whose count check is strict.
       expect_match(auto, "Declared [3] but observed 1 rows", fixed = TRUE)
