@@ -284,13 +284,15 @@ bool TabularParser::list_items_follow(Search& s, std::string_view line, std::uin
     }
   }
   if (!object) return false;
-  ListStart start;
-  start.header = std::move(s.list_header);
+  list_header_ = std::move(s.list_header);
+  list_first_item_.assign(line.data(), line.size());
+  ListArrayLines start;
+  start.header = list_header_;
   start.header_number = s.list_number;
   start.after_hyphen = s.list_after_hyphen;
-  start.first_item.assign(line.data(), line.size());
+  start.first_item = list_first_item_;
   start.first_item_number = number;
-  list_start_ = std::move(start);
+  list_start_ = start;
   layout = Layout::Standard;
   layout_decided = true;
   header_line = s.list_number;

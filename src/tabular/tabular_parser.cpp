@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "core/text.h"
-#include "parser/standard_parser.h"
 #include "tabular/item_table.h"
 #include "tabular/row_forms.h"
 #include "tabular/row_rules.h"
@@ -104,6 +103,8 @@ void TabularParser::reset(const std::string& name) {
   batch_text_.clear();
   batch_ends_.clear();
   list_start_.reset();
+  list_header_.clear();
+  list_first_item_.clear();
   items.reset();
 }
 
@@ -437,16 +438,9 @@ bool TabularParser::read_list_items(ItemTable& table) {
   standard.collect_warnings = options.collect_warnings;
   StandardParser parser(standard);
   parser.set_item_sink(&table);
-  const ListStart& start = *list_start_;
-  ListArrayLines lines;
-  lines.header = start.header;
-  lines.header_number = start.header_number;
-  lines.after_hyphen = start.after_hyphen;
-  lines.first_item = start.first_item;
-  lines.first_item_number = start.first_item_number;
   bool complete = true;
   try {
-    parser.parse_list_array(*reader_, source_name, lines);
+    parser.parse_list_array(*reader_, source_name, *list_start_);
   } catch (const ItemTable::Enough&) {
     complete = false;
   }

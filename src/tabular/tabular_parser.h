@@ -24,6 +24,7 @@
 #include "core/parse_error.h"
 #include "core/primitive.h"
 #include "parser/standard_header.h"
+#include "parser/standard_parser.h"
 #include "tabular/col_builder.h"
 
 namespace wrenfold {
@@ -229,15 +230,6 @@ class TabularParser {
 
   // Finding the header (tabular_header.cpp).
   struct Search;
-  // A list array's header and the line of its first item, copied as the
-  // search met them.
-  struct ListStart {
-    std::string header;
-    std::uint64_t header_number = 0;
-    bool after_hyphen = false;
-    std::string first_item;
-    std::uint64_t first_item_number = 0;
-  };
   void note_list_header(Search& s, std::string_view line, std::uint64_t number);
   bool list_items_follow(Search& s, std::string_view line, std::uint64_t number);
   bool native_line(Search& s, std::string_view line, std::string_view text, std::uint64_t number);
@@ -309,7 +301,11 @@ class TabularParser {
   StandardHeader standard_header_;
   bool has_standard_header_ = false;
   std::vector<Source> sources_;
-  std::optional<ListStart> list_start_;
+  // The list array found: its header line and first item line, copied as
+  // the search met them, and the decoder's views of the copies.
+  std::string list_header_;
+  std::string list_first_item_;
+  std::optional<ListArrayLines> list_start_;
   // The cell each column of the frame takes, parallel to `columns`.
   std::vector<std::size_t> column_cells_;
   std::vector<ColumnRequest> column_requests_;
