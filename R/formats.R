@@ -88,9 +88,10 @@
 #' matrix columns, written as list items, comes back with list columns
 #' (elements as [from_toon()] reads them: `NULL` for `NULL` and `NA`, one
 #' value as a length-one vector), matrix columns as list columns of their
-#' rows, and data-frame columns as list columns of named lists. A list
-#' column whose elements are all single values (or `NULL`) is a column like
-#' any other and comes back atomic. In the native layout only atomic columns
+#' rows, and data-frame columns as list columns of named lists (without
+#' rows, such a frame is written `[]` and comes back without columns). A
+#' list column whose elements are all single values (or `NULL`) is a column
+#' like any other and comes back atomic. In the native layout only atomic columns
 #' round-trip.
 #'
 #' @section The stream writer's count:

@@ -71,6 +71,10 @@
 #' object in any item is a list column whose elements are the values as
 #' [from_toon()] reads them (`NULL` where the item lacks the field or holds
 #' `null`); elsewhere a missing field is `NA`. Every item must be an object.
+#' An empty array where the frame is wanted from it (`[]` or `[0]:` as the
+#' whole document, as TOON 4.0 writes a frame without rows but with list
+#' columns; `key: []` or `key[0]:` named by `key`) is a frame without rows
+#' or columns; elsewhere empty arrays are passed over.
 #' The items are read with the TOON 4.0 rules of [from_toon()]
 #' (`strict`, `indent`), and the rest of the document is not read. `n_max`,
 #' `skip`, `col_types` and `col_select` count items and fields (positions

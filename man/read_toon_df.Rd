@@ -206,6 +206,10 @@ character keeps its TOON 4.0 spelling); a field holding an array or an
 object in any item is a list column whose elements are the values as
 \code{\link[=from_toon]{from_toon()}} reads them (\code{NULL} where the item lacks the field or holds
 \code{null}); elsewhere a missing field is \code{NA}. Every item must be an object.
+An empty array where the frame is wanted from it (\verb{[]} or \verb{[0]:} as the
+whole document, as TOON 4.0 writes a frame without rows but with list
+columns; \verb{key: []} or \verb{key[0]:} named by \code{key}) is a frame without rows
+or columns; elsewhere empty arrays are passed over.
 The items are read with the TOON 4.0 rules of \code{\link[=from_toon]{from_toon()}}
 (\code{strict}, \code{indent}), and the rest of the document is not read. \code{n_max},
 \code{skip}, \code{col_types} and \code{col_select} count items and fields (positions

@@ -97,9 +97,10 @@ nested column flattened (\code{geo.lat}, \code{geo.lon}); a frame with list or
 matrix columns, written as list items, comes back with list columns
 (elements as \code{\link[=from_toon]{from_toon()}} reads them: \code{NULL} for \code{NULL} and \code{NA}, one
 value as a length-one vector), matrix columns as list columns of their
-rows, and data-frame columns as list columns of named lists. A list
-column whose elements are all single values (or \code{NULL}) is a column like
-any other and comes back atomic. In the native layout only atomic columns
+rows, and data-frame columns as list columns of named lists (without
+rows, such a frame is written \verb{[]} and comes back without columns). A
+list column whose elements are all single values (or \code{NULL}) is a column
+like any other and comes back atomic. In the native layout only atomic columns
 round-trip.
 }
 

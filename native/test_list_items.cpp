@@ -113,6 +113,11 @@ TEST(ListItems, HeaderSearch) {
       {"the key of a list of primitives", "a[1]:\n  - x", "error: No tabular array found", "a"},
       {"an empty list is no list of objects", "a[0]:\nb[1]:\n  - y: 2", "y:int=2"},
       {"keyless below the root", "a: 1\n[1]:\n  - y: 2", "error: No tabular array found"},
+      {"an empty document array", "[]", ""},
+      {"an empty root list", "[0]:", ""},
+      {"an empty list by key", "a: 1\nb: []", "", "b"},
+      {"an empty counted list by key", "x:\n  b[0]:\ny: 1", "", "b"},
+      {"empty arrays without a key are passed over", "a: []\nb[0]:\nc[1]:\n  - z: 1", "z:int=1"},
   };
   for (const Case& c : cases) {
     TabularParseOptions options = standard_options();

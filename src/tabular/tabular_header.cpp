@@ -63,6 +63,8 @@ struct TabularParser::Search {
   // should its items be objects; the next line tells. `item_indent` is
   // where its items stand, in spaces.
   bool list_pending = false;
+  // Its declared length is 0: without items it is an empty list.
+  bool list_may_be_empty = false;
   std::size_t item_indent = 0;
   std::string list_header;
   std::uint64_t list_number = 0;
@@ -87,8 +89,12 @@ bool TabularParser::find_header() {
       return true;
     }
     if (standard && !standard_comment && standard_line(s, line, number)) return true;
-    if (standard && !standard_comment) note_list_header(s, line, number);
+    if (standard && !standard_comment && note_list_header(s, line, number)) return true;
     if (!standard_comment) s.seen_content = true;
+  }
+  if (s.list_pending && s.list_may_be_empty) {
+    found_empty_list(s);
+    return true;
   }
   if (options.key && !s.saw_key) throw ParseError("Key not found: " + *options.key, 0, 0, "", source_name);
   return false;
@@ -230,45 +236,81 @@ bool TabularParser::standard_line(Search& s, std::string_view line, std::uint64_
   return true;
 }
 
-void TabularParser::note_list_header(Search& s, std::string_view line, std::uint64_t number) {
+bool TabularParser::note_list_header(Search& s, std::string_view line, std::uint64_t number) {
   // Cheap tests first: a list array's header ends in its colon, with a
-  // bracket before it.
+  // bracket before it; an empty one may be `[]`.
   std::string_view content = trim_spaces(line);
-  if (content.size() < 4 || content.back() != ':' || content.find('[') == std::string_view::npos) return;
+  if (content.size() < 2 || content.find('[') == std::string_view::npos ||
+      (content.back() != ':' && content.back() != ']')) {
+    return false;
+  }
   std::size_t at = 0;
   while (at < line.size() && line[at] == ' ') ++at;
   // Tabs in the indentation are for the decoder to judge, on a table.
-  if (at < line.size() && line[at] == '\t') return;
+  if (at < line.size() && line[at] == '\t') return false;
   bool hyphen = false;
   if (content.size() >= 2 && content[0] == '-' && content[1] == ' ') {
     content = trim_spaces(content.substr(2));
     hyphen = true;
   }
+  const bool first_line = !hyphen && !s.seen_content && at == 0;
+  if (content.back() == ']') {
+    // An empty array is an empty list of objects where the frame is
+    // wanted from it: the whole document (`[]`, as TOON 4.0 writes a frame
+    // without rows and with list columns), or `key: []` named by key.
+    std::string_view rest;
+    const bool whole = content == "[]" && first_line && !options.key;
+    const bool named = options.key && key_of_line(content, key_scratch_, rest) && rest == "[]" &&
+                       key_scratch_ == *options.key;
+    if (named) s.saw_key = true;
+    if (whole || named) found_empty_list(s);
+    return whole || named;
+  }
   StandardHeader header;
   QuoteProblem problem;
-  if (scan_header(content, options.strict, kFieldLevels, header, problem) != HeaderScan::Header) return;
-  if (header.keyed || header.has_fields || !header.inline_values.empty()) return;
-  const bool root = !header.has_key && !hyphen && !s.seen_content && at == 0;
+  if (scan_header(content, options.strict, kFieldLevels, header, problem) != HeaderScan::Header) return false;
+  if (header.keyed || header.has_fields || !header.inline_values.empty()) return false;
+  const bool root = !header.has_key && first_line;
   const bool wanted = options.key ? header.has_key && header.key == *options.key : header.has_key || root;
-  if (!wanted) return;
+  if (!wanted) return false;
   if (options.key) s.saw_key = true;
   const std::size_t unit = static_cast<std::size_t>(options.indent_size);
   s.list_pending = true;
+  // `key[0]:` with no item below is an empty list: of objects, as far as
+  // anyone can tell, only when the frame is wanted from it.
+  s.list_may_be_empty = header.length == 0 && (root || options.key);
   s.item_indent = (at / unit + (hyphen ? 2 : 1)) * unit;
   s.list_header.assign(line.data(), line.size());
   s.list_number = number;
   s.list_after_hyphen = hyphen;
+  return false;
+}
+
+void TabularParser::found_empty_list(Search& s) {
+  s.list_pending = false;
+  list_header_.clear();
+  list_first_item_.clear();
+  list_start_ = ListArrayLines();
+  layout = Layout::Standard;
+  layout_decided = true;
 }
 
 bool TabularParser::list_items_follow(Search& s, std::string_view line, std::uint64_t number) {
-  s.list_pending = false;
+  const bool empty = s.list_may_be_empty;
   std::size_t at = 0;
   while (at < line.size() && line[at] == ' ') ++at;
-  if (at != s.item_indent || at >= line.size() || line[at] != '-') return false;
-  if (at + 1 < line.size() && line[at + 1] != ' ') return false;
+  bool item = at == s.item_indent && at < line.size() && line[at] == '-' &&
+              (at + 1 == line.size() || line[at + 1] == ' ');
   // TOON 4.0 writes one space after the hyphen; the native writer indents
   // an item's first key further, which "auto" leaves to the native rules.
-  if (format_ == TableFormat::Auto && at + 2 < line.size() && line[at + 2] == ' ') return false;
+  if (item && format_ == TableFormat::Auto && at + 2 < line.size() && line[at + 2] == ' ') item = false;
+  if (!item) {
+    // Whatever comes next belongs to something else.
+    if (empty) found_empty_list(s);
+    s.list_pending = false;
+    return empty;
+  }
+  s.list_pending = false;
   std::string_view rest = trim_spaces(line.substr(at + 1));
   // An object item: a bare hyphen, or a first field on the hyphen's line
   // (`- id: 1`, `- tags[2]: a,b`); not a primitive or an array.

@@ -429,6 +429,8 @@ void TabularParser::restore_batch_texts() {
 
 bool TabularParser::read_list_items(ItemTable& table) {
   if (!list_start_) throw std::logic_error("TabularParser::read_list_items: no list array was found");
+  // An empty list: no item to read.
+  if (list_start_->first_item_number == 0) return true;
   // Nothing past the last item wanted is read: with none wanted, not even
   // the first.
   if (options.n_max == 0) return false;

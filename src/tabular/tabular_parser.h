@@ -230,8 +230,11 @@ class TabularParser {
 
   // Finding the header (tabular_header.cpp).
   struct Search;
-  void note_list_header(Search& s, std::string_view line, std::uint64_t number);
+  // A TOON 4.0 list array the search wants, noted until its first item
+  // says whether it holds objects; true when it is an empty one, found.
+  bool note_list_header(Search& s, std::string_view line, std::uint64_t number);
   bool list_items_follow(Search& s, std::string_view line, std::uint64_t number);
+  void found_empty_list(Search& s);
   bool native_line(Search& s, std::string_view line, std::string_view text, std::uint64_t number);
   bool candidate_line(Search& s, std::string_view line, std::string_view text, std::uint64_t number,
                       std::int64_t indent);

@@ -22,6 +22,31 @@ test_that("a data frame with a list column comes back (the issue's example)", {
   expect_error(read_toon_df(f, format = "native"), "No tabular array found", class = "wrenfold_parse_error")
 })
 
+test_that("an empty list where the frame is wanted is a frame without rows", {
+  d <- data.frame(a = 1:2)
+  d$l <- list(1:2, "z")
+  f <- withr_tempfile()
+  # TOON 4.0 writes a frame without rows and with a list column as [].
+  write_toon_df(d[0, ], f, format = "standard")
+  empty <- structure(list(), names = character(), row.names = integer(), class = "data.frame")
+  cases <- list(
+    list(name = "the frame written", text = NULL, args = list()),
+    list(name = "[0]:", text = "[0]:", args = list()),
+    list(name = "key: []", text = c("a: 1", "users: []"), args = list(key = "users")),
+    list(name = "key[0]:", text = c("users[0]:", "n: 1"), args = list(key = "users")),
+    list(name = "key[0]: at the end", text = c("x:", "  users[0]:"), args = list(key = "users"))
+  )
+  for (case in cases) {
+    got <- if (is.null(case$text)) read_toon_df(f, format = "standard") else do.call(std_df, c(list(case$text), case$args))
+    expect_identical(dim(got), c(0L, 0L), label = case$name)
+    expect_s3_class(got, "data.frame")
+  }
+  # Without a key, empty arrays inside a document are passed over.
+  expect_identical(std_df(c("a: []", "b[0]:", "t[1]{x}:", "  1")), data.frame(x = 1L))
+  # An empty list that goes on with items is counted as any list is.
+  expect_error(std_df(c("[0]:", "  - a: 1")), "Declared [0] but observed 1 items", fixed = TRUE)
+})
+
 test_that("fields become typed columns, list columns or NA by what the items hold", {
   cases <- list(
     list(name = "missing fields are NA, columns in the order met",

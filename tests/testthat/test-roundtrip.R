@@ -147,7 +147,9 @@ test_that("every data frame write_toon_df() writes comes back, list columns incl
   f <- withr_tempfile()
   for (i in 1:150) {
     nested <- runif(1) < 0.7
-    df <- if (nested) gen_nested_frame(sample(1:5, 1)) else gen_frame(sample(1:5, 1))
+    # A frame without rows and with list columns is written `[]`, and comes
+    # back without columns.
+    df <- if (nested) gen_nested_frame(sample(0:5, 1)) else gen_frame(sample(1:5, 1))
     label <- paste(if (nested) "nested frame" else "frame", i)
     delimiter <- sample(c(",", "\t", "|"), 1)
     write_toon_df(df, f, format = "standard", delimiter = delimiter)
