@@ -40,19 +40,85 @@ check_col_types <- function(col_types) {
   list(by_name = col_types, by_position = NULL)
 }
 
-# NULL, names (no NA, none empty) or whole positions from 1.
+# `col_select` as readr takes it, from the expression the caller wrote
+# (`expr`) and, when it has to be evaluated, its value (`value()`): names or
+# positions to keep, in the order given; or the columns to leave out, as
+# negative positions (-1, c(-1, -3)) or as names after a minus sign (-name,
+# -"name", c(-a, -b)), which are never evaluated. A position held in a
+# variable is left out with -(k). Keeping and leaving out at once is an
+# error. list(keep =, drop_names =, drop_positions =), NULLs where unused.
+col_select_arg <- function(expr, value) {
+  parts <- if (is.call(expr) && identical(expr[[1L]], quote(c))) as.list(expr)[-1L] else list(expr)
+  if (length(parts) > 0L && any(vapply(parts, is_minus_name, logical(1)))) {
+    if (!all(vapply(parts, is_minus_literal, logical(1)))) abort_col_select_mix()
+    operands <- lapply(parts, `[[`, 2L)
+    named <- !vapply(operands, is.numeric, logical(1))
+    drop_names <- vapply(operands[named], as.character, character(1))
+    if (!all(nzchar(drop_names))) abort_col_select(expr)
+    positions <- as.double(unlist(operands[!named]))
+    if (length(positions) && !all(positions >= 1 & positions == trunc(positions))) abort_col_select(expr)
+    return(list(drop_names = drop_names, drop_positions = if (length(positions)) positions))
+  }
+  check_col_select(value())
+}
+
+# A value of `col_select`: NULL, names (no NA, none empty), or whole
+# positions, all from 1 (kept) or all negative (left out).
 check_col_select <- function(col_select) {
-  if (is.null(col_select)) return(NULL)
+  if (is.null(col_select)) return(list())
   col_select <- unname(col_select)
   if (is.character(col_select) && length(col_select) > 0L && !anyNA(col_select) && all(nzchar(col_select))) {
-    return(col_select)
+    return(list(keep = col_select))
   }
   if (is.numeric(col_select) && length(col_select) > 0L && !anyNA(col_select) &&
-      all(is.finite(col_select)) && all(col_select >= 1) && all(col_select == trunc(col_select))) {
-    return(as.double(col_select))
+      all(is.finite(col_select)) && all(col_select == trunc(col_select)) && all(col_select != 0)) {
+    if (all(col_select >= 1)) return(list(keep = as.double(col_select)))
+    if (all(col_select <= -1)) return(list(drop_positions = -as.double(col_select)))
+    abort_col_select_mix()
   }
-  abort_argument(sprintf("`col_select` must be column names or positions (whole numbers from 1), not %s",
-                         describe(col_select)))
+  abort_col_select(col_select)
+}
+
+# `-name`, `-"name"`: a column left out by name.
+is_minus_name <- function(x) {
+  is_minus_literal(x) && !is.numeric(x[[2L]])
+}
+
+# `-name`, `-"name"` or `-2`: a column left out, written out.
+is_minus_literal <- function(x) {
+  if (!is.call(x) || length(x) != 2L || !identical(x[[1L]], quote(`-`))) return(FALSE)
+  operand <- x[[2L]]
+  is.symbol(operand) || ((is.character(operand) || is.numeric(operand)) && length(operand) == 1L && !is.na(operand))
+}
+
+abort_col_select <- function(x) {
+  what <- if (is.language(x)) sprintf("`%s`", paste(deparse(x), collapse = " ")) else describe(x)
+  abort_argument(sprintf(paste("`col_select` must be column names or positions (whole numbers; negative",
+                               "positions and -name leave columns out), not %s"), what))
+}
+
+abort_col_select_mix <- function() {
+  abort_argument(paste("`col_select` cannot both keep columns and leave columns out:",
+                       "give names or positive positions to keep, or -name and negative positions to leave out"))
+}
+
+# Texts read as NA: a character vector, in UTF-8 as the cells are.
+check_na <- function(na) {
+  if (!is.character(na) || anyNA(na)) {
+    abort_argument(sprintf("`na` must be a character vector without NA, not %s", describe(na)))
+  }
+  unique(enc2utf8(na))
+}
+
+# A row limit: a non-negative number, or Inf or -1 for all rows (readr and
+# fread spell it either way).
+check_n_max <- function(n_max) {
+  ok <- is.numeric(n_max) && length(n_max) == 1L && !is.na(n_max) && (n_max >= 0 || n_max == -1)
+  if (!ok) {
+    abort_argument(sprintf("`n_max` must be a single non-negative number, or Inf or -1 for all rows, not %s",
+                           describe(n_max)))
+  }
+  if (n_max == -1) Inf else as.double(n_max)
 }
 
 # The frame as the routine gave it, its marked columns converted.

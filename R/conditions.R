@@ -10,3 +10,12 @@ wrenfold_condition <- function(message, class) {
 abort_argument <- function(message) stop(wrenfold_condition(message, "wrenfold_argument_error"))
 
 abort_error <- function(message) stop(wrenfold_condition(message, character()))
+
+#' @export
+conditionMessage.wrenfold_callback_error <- function(c) {
+  # The callback's own error is what the user needs to see: it is shown
+  # under the stream's, as chained errors print, and stays in `parent`.
+  parent <- c$parent
+  if (!inherits(parent, "condition")) return(c$message)
+  paste0(c$message, "\nCaused by error: ", conditionMessage(parent))
+}

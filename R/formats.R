@@ -146,11 +146,20 @@
 #' whole-number double columns as integers, columns of `NA` only as logical,
 #' and row names dropped; `Date` and `POSIXct` columns come back as their
 #' ISO 8601 texts from TOON 4.0 and as their numbers of days and seconds
-#' from the native layout (ask for either with `col_types`). The native
-#' writers refuse (an encoder error naming the column) a column a table
-#' cannot hold: a matrix, a list, a data frame, a raw or complex vector, or
-#' a column shorter or longer than the others; TOON 4.0's `write_toon_df()`
-#' writes such a frame as [to_toon()] does, as list items.
+#' from the native layout (ask for either with `col_types`). A frame whose
+#' columns TOON 4.0 writes in a table (atomic columns, and data-frame
+#' columns of them as nested field groups) comes back with each nested
+#' column flattened (`geo.lat`, `geo.lon`); a frame with list or matrix
+#' columns, written as list items, comes back with list columns (elements
+#' as [from_toon()] reads them: `NULL` for `NULL` and `NA`, one value as a
+#' length-one vector), matrix columns as list columns of their rows, and
+#' data-frame columns as list columns of named lists (without rows, such a
+#' frame is written `[]` and comes back without columns). A list column
+#' whose elements are all single values (or `NULL`) is a column like any
+#' other and comes back atomic. The native writers refuse (an encoder
+#' error naming the column) a column a table cannot hold: a matrix, a list,
+#' a data frame, a raw or complex vector, or a column shorter or longer than
+#' the others; in the native layout only atomic columns round-trip.
 #'
 #' @section The stream writer's count:
 #' [toon_stream_writer()] writes its table before it knows how many rows

@@ -80,6 +80,7 @@
 from_toon <- function(x, strict = TRUE, simplify = TRUE, allow_comments = TRUE,
                       allow_duplicate_keys = TRUE, indent = 2L,
                       format = c("auto", "native", "standard")) {
+  warn_if_path(x, "read_toon")
   x <- check_document(x)
   options <- read_options(strict, simplify, allow_comments, allow_duplicate_keys, indent, format)
   .Call(C_read_value, x, FALSE, options)

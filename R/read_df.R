@@ -1,12 +1,15 @@
 #' Read a tabular TOON array into a data frame
 #'
 #' `read_toon_df()` reads a file and `from_toon_df()` text; both read one
-#' table straight into a data frame, without building nested R values. Two
-#' layouts of tables are read: TOON 4.0's (`format = "standard"`, as
-#' [write_toon_df()] writes by default: `[2]{id,name}:` and rows such as
-#' `1,Ada`) and the package's own (`format = "native"`: a header
-#' `[N]{a,b}:` and rows such as `1, "x", 0.5`); `format = "auto"`, the
-#' default, decides per table (see below).
+#' array of objects into a data frame: a table, straight into its columns
+#' without building nested R values, or a TOON 4.0 list of objects (see
+#' "Lists of objects"). Two layouts of tables are read: TOON 4.0's
+#' (`format = "standard"`, as [write_toon_df()] writes by default:
+#' `[2]{id,name}:` and rows such as `1,Ada`) and the package's own
+#' (`format = "native"`: a header `[N]{a,b}:` and rows such as
+#' `1, "x", 0.5`); `format = "auto"`, the default, decides per table (see
+#' below). Whatever [write_toon_df()] writes, list columns included, reads
+#' back.
 #'
 #' Column types are inferred from the cells: `null` is `NA`, `true`/`false`
 #' logical, whole numbers in R's integer range integer, other numbers
@@ -54,6 +57,37 @@
 #' the native layout, blank and over-indented lines are skipped, a tab
 #' counts as one level, repeated field names keep the last cell (at the
 #' first name's place) and repeated entry keys stay separate rows.
+#'
+#' @section Lists of objects:
+#' TOON 4.0 writes an array of objects that cannot share one header (a
+#' data frame with a list column, objects with different keys) as list
+#' items: `key[N]:` (or `[N]:` as the document's first line, or
+#' `- key[N]:` in a list item) followed by items `- a: 1` one level down.
+#' The first such array whose first item is an object is read (with `key`,
+#' the first whose key is `key`), in document order with the tables: a
+#' column per field, in the order the fields are first met. A field whose
+#' values are all primitives is a typed column, inferred as a table's
+#' cells are (strings stay character; a number in a column that turns
+#' character keeps its TOON 4.0 spelling); a field holding an array or an
+#' object in any item is a list column whose elements are the values as
+#' [from_toon()] reads them (`NULL` where the item lacks the field or holds
+#' `null`); elsewhere a missing field is `NA`. Every item must be an object.
+#' An empty array where the frame is wanted from it (`[]` or `[0]:` as the
+#' whole document, as TOON 4.0 writes a frame without rows but with list
+#' columns; `key: []` or `key[0]:` named by `key`) is a frame without rows
+#' or columns; elsewhere empty arrays are passed over.
+#' The items are read with the TOON 4.0 rules of [from_toon()]
+#' (`strict`, `indent`), and the rest of the document is not read. `n_max`,
+#' `skip`, `col_types` and `col_select` count items and fields (positions
+#' in the order fields are first met; with types or positions not matching
+#' the fields, the error comes after the last item); `col_types` cannot type
+#' a field that holds arrays or objects. `ragged_rows` does not apply;
+#' `max_extra_cols` bounds the fields after the first item's, and with its
+#' default `Inf`, items whose ever new fields would make a frame of more
+#' than 64 cells per value read (past about four million cells) are
+#' refused. With `format = "auto"` an item must start with exactly one
+#' space after its hyphen, as TOON 4.0 writes it; `format = "native"`
+#' reads tables only.
 #'
 #' @section The "auto" rule:
 #' A table is read natively when the lines up to its first row show a form
@@ -122,7 +156,8 @@
 #'   tabular reader does not look at it.
 #' @param warn Raise warnings for count mismatches and ragged rows.
 #' @param n_max Most rows to read; the input is read no further than the
-#'   last of them, and the declared count is then not checked.
+#'   last of them, and the declared count is then not checked. `Inf` (the
+#'   default) or `-1` reads every row.
 #' @param skip Rows to skip after the header: they are read and checked
 #'   (their width, TOON 4.0's structure) but not kept. `n_max` counts the
 #'   rows after them.
@@ -130,14 +165,30 @@
 #'   the order given: a character vector of names or a numeric vector of
 #'   positions (the key column of a keyed table is the first). Columns left
 #'   out are split but never converted; unknown names are an error.
-#'   Columns added by ragged rows are not kept when `col_select` is given.
+#'   Columns added by ragged rows are not kept when `col_select` names
+#'   columns to keep. As in readr, columns are left out instead with
+#'   negative positions (`-1`, `c(-1, -3)`) or with names after a minus
+#'   sign (`-name`, `-"a b"`, `c(-id, -name)`: such names are not
+#'   evaluated; leave out a position held in a variable with `-(k)`); the
+#'   others keep their order. Keeping and leaving out in one call is an
+#'   error.
+#' @param na Texts that stand for a missing value, as readr's `na` (for
+#'   example `c("", "NA")`): an unquoted text cell equal to one of them
+#'   (an empty cell, a bare `NA`) is `NA`, and does not make its column
+#'   character. Quoted cells are strings whatever they hold (readr's
+#'   `quoted_na = FALSE`): the empty string, which the writers quote, stays
+#'   a string, and so does every string of a native file; TOON 4.0 writes a
+#'   string `NA` bare, and `na = "NA"` reads it as `NA`. Cells that read as
+#'   numbers or booleans are never `NA` by `na`; `null` always is. The
+#'   default, `character()`, takes no text for `NA`, so that everything the
+#'   package writes reads back as written.
 #' @param tz Time zone of `"POSIXct"` columns, and of the times without
 #'   offset they read.
 #' @param indent Spaces per indentation level of TOON 4.0 text.
 #' @param format `"auto"`, `"native"` or `"standard"` (TOON 4.0); see the
 #'   sections above.
 #' @return A data frame with one column per field (then any added `V`
-#'   columns) and one row per row line.
+#'   columns) and one row per row line or list item.
 #' @seealso [toon_stream_rows()] to read large files in batches;
 #'   [toon-formats] for the two layouts.
 #' @examples
@@ -149,26 +200,37 @@
 #' f <- tempfile(fileext = ".toon")
 #' writeLines(c("users[3]{id,day}:", "  1,2024-01-02", "  2,null", "  3,2024-03-04"), f)
 #' read_toon_df(f, key = "users", col_types = c(day = "Date"), n_max = 2)
+#' read_toon_df(f, key = "users", col_select = -id)
+#' # A data frame with a list column is written as list items, and comes back.
+#' df <- data.frame(id = 1:2)
+#' df$tags <- list(c("a", "b"), "c")
+#' write_toon_df(df, f, format = "standard")
+#' str(read_toon_df(f, format = "standard"))
+#' from_toon_df("[3]{id,city}:\n  1,Oslo\n  2,NA\n  3,\"NA\"", na = "NA")
 #' unlink(f)
 #' @export
 read_toon_df <- function(file, key = NULL, col_types = NULL,
                          ragged_rows = c("expand_warn", "error"), n_mismatch = c("warn", "error"),
                          max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
                          allow_duplicate_keys = TRUE, warn = TRUE, n_max = Inf, skip = 0,
-                         col_select = NULL, tz = "UTC", indent = 2L,
+                         col_select = NULL, na = character(), tz = "UTC", indent = 2L,
                          progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
                          format = c("auto", "native", "standard")) {
   file <- check_input(file)
+  col_select <- col_select_arg(substitute(col_select), function() col_select)
   options <- table_options(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                            allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
-                           indent, format)
+                           na, indent, format)
   tz <- check_string(tz)
   input <- prepare_io(file)
   on.exit(release(input), add = TRUE)
   p <- progress_start(check_progress(progress), "Reading", input_size(input))
   on.exit(progress_done(p), add = TRUE)
   options$progress_tick <- progress_ticker(p)
-  finish_frame(.Call(C_read_table, input$value, FALSE, options), tz)
+  # Called here, not inside another call, so that the routine's warnings
+  # name the user's call.
+  df <- .Call(C_read_table, input$value, FALSE, options)
+  finish_frame(df, tz)
 }
 
 #' @rdname read_toon_df
@@ -177,21 +239,24 @@ from_toon_df <- function(x, key = NULL, col_types = NULL,
                          ragged_rows = c("expand_warn", "error"), n_mismatch = c("warn", "error"),
                          max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
                          allow_duplicate_keys = TRUE, warn = TRUE, n_max = Inf, skip = 0,
-                         col_select = NULL, tz = "UTC", indent = 2L,
+                         col_select = NULL, na = character(), tz = "UTC", indent = 2L,
                          format = c("auto", "native", "standard")) {
+  warn_if_path(x, "read_toon_df")
   text <- check_document(x)
+  col_select <- col_select_arg(substitute(col_select), function() col_select)
   options <- table_options(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                            allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
-                           indent, format)
+                           na, indent, format)
   tz <- check_string(tz)
-  finish_frame(.Call(C_read_table, text, TRUE, options), tz)
+  df <- .Call(C_read_table, text, TRUE, options)
+  finish_frame(df, tz)
 }
 
 # The options record of C_read_table and C_stream_table: every argument
 # that the data-frame readers and the row streamer share, checked.
 table_options <- function(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                           allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
-                          indent, format) {
+                          na, indent, format) {
   if (!is.null(key)) check_string(key)
   types <- check_col_types(col_types)
   indent <- check_whole(indent, min = 0)
@@ -201,14 +266,17 @@ table_options <- function(key, col_types, ragged_rows, n_mismatch, max_extra_col
     key = key,
     col_types = types$by_name,
     col_positions = types$by_position,
-    col_select = check_col_select(col_select),
+    col_select = col_select$keep,
+    col_drop_names = col_select$drop_names,
+    col_drop_positions = col_select$drop_positions,
+    na = check_na(na),
     ragged_rows = check_choice(ragged_rows, c("expand_warn", "error"), "ragged_rows"),
     n_mismatch = check_choice(n_mismatch, c("warn", "error"), "n_mismatch"),
     max_extra_cols = check_number(max_extra_cols, min = 0),
     strict = check_flag(strict),
     allow_comments = check_flag(allow_comments),
     warn = check_flag(warn),
-    n_max = check_number(n_max, min = 0),
+    n_max = check_n_max(n_max),
     skip = as.double(check_whole(skip, min = 0)),
     indent = indent,
     format = check_choice(format, c("auto", "native", "standard"), "format")

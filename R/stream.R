@@ -2,7 +2,13 @@
 #'
 #' Reads the table of a file in batches of `batch_size` rows and calls
 #' `callback` on each batch, a data frame, in file order; only one batch is
-#' held in memory at a time. The rules are those of [read_toon_df()], with
+#' held in memory at a time, besides what the callback returns. What the
+#' callback returns comes back, as with readr's `read_csv_chunked()`: data
+#' frames (a batch filtered, summarised) row-bound into one, any other
+#' values as a list; `NULL` values are dropped. A TOON 4.0 list of objects
+#' (see [read_toon_df()]) streams in batches of `batch_size` items, each
+#' batch with the columns of the fields met so far. The rules are those of
+#' [read_toon_df()], with
 #' these differences: each batch infers its own column types (`col_types`
 #' give starting types to the first batch only; factor, Date and POSIXct
 #' columns and left-out columns apply to every batch), columns added by
@@ -14,42 +20,61 @@
 #' TOON 4.0 cannot read it), as TOON 4.0 otherwise, for the whole stream.
 #'
 #' @inheritParams read_toon_df
-#' @param callback A function called with one argument, the batch; its
-#'   value is ignored. An error in it stops the stream with the error
-#'   "Callback error during streaming".
+#' @param callback A function called with one argument, the batch. Its
+#'   value is kept when it is not `NULL`: end a callback that works by its
+#'   side effects (writing the batch elsewhere, adding to a total) with
+#'   `NULL`, or every value it returns is held until the stream ends. An
+#'   error in it stops the stream with the error "Callback error during
+#'   streaming", which shows the callback's own message under it ("Caused by
+#'   error: ...") and keeps the callback's condition as its `parent`.
 #' @param batch_size Rows per batch; `0` delivers one row per batch.
 #' @param n_max Most rows to deliver over the whole stream; the file is
-#'   read no further than the last of them.
+#'   read no further than the last of them. `Inf` or `-1` delivers every
+#'   row.
 #' @param progress Show a progress line on the console (stderr) while the
 #'   stream runs longer than two seconds: rows delivered, bytes read of the
 #'   file's size and an estimate of the time left, redrawn between batches
 #'   and cleared at the end. By default in interactive sessions only; set
 #'   `options(wrenfold.show_progress = FALSE)` to turn it off everywhere.
-#' @return `NULL`, invisibly.
+#' @return The callback's values that are not `NULL`: when all of them are
+#'   data frames, one data frame of their rows, their columns matched by
+#'   name as [rbind()] matches them (a column that some of them lack is `NA`
+#'   in their rows; columns come in the order they are first met, types
+#'   combine as `rbind()` combines them, and row names are dropped);
+#'   otherwise a list of the values, in batch order. When the callback only
+#'   returned `NULL` (or was never called), `NULL`, invisibly.
 #' @seealso [toon_stream_writer()] to write a file batch by batch;
 #'   [toon-formats] for the two layouts.
 #' @examples
 #' f <- tempfile(fileext = ".toon")
 #' writeLines(c("[5]{id,score}:", paste0("  ", 1:5, ", ", c(1.5, 2, 2.5, 3, 3.5))), f)
+#' # Keep the rows wanted from each batch, as readr's DataFrameCallback does.
+#' toon_stream_rows(f, function(df) df[df$score > 2, ], batch_size = 2L)
+#' # Any other value comes back as a list; NULL is dropped.
+#' sums <- toon_stream_rows(f, function(df) sum(df$score), batch_size = 2L)
+#' Reduce(`+`, sums)
 #' total <- 0
-#' toon_stream_rows(f, function(df) total <<- total + sum(df$score), batch_size = 2L)
+#' toon_stream_rows(f, function(df) {
+#'   total <<- total + nrow(df)
+#'   NULL
+#' }, n_max = 3, col_select = -id)
 #' total
-#' toon_stream_rows(f, print, n_max = 3, col_select = "score")
 #' unlink(f)
 #' @export
 toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, col_types = NULL,
                              ragged_rows = c("expand_warn", "error"), n_mismatch = c("warn", "error"),
                              max_extra_cols = Inf, strict = TRUE, allow_comments = TRUE,
                              allow_duplicate_keys = TRUE, warn = TRUE, n_max = Inf, skip = 0,
-                             col_select = NULL, tz = "UTC", indent = 2L,
+                             col_select = NULL, na = character(), tz = "UTC", indent = 2L,
                              progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
                              format = c("auto", "native", "standard")) {
   file <- check_input(file)
   check_function(callback)
   batch_size <- check_whole(batch_size, min = 0)
+  col_select <- col_select_arg(substitute(col_select), function() col_select)
   options <- table_options(key, col_types, ragged_rows, n_mismatch, max_extra_cols, strict,
                            allow_comments, allow_duplicate_keys, warn, n_max, skip, col_select,
-                           indent, format)
+                           na, indent, format)
   options$batch_size <- batch_size
   tz <- check_string(tz)
   options$progress <- check_progress(progress)
@@ -58,12 +83,46 @@ toon_stream_rows <- function(file, callback, batch_size = 10000L, key = NULL, co
   total <- if (is.character(input$value)) file.size(input$value) else NA_real_
   p <- progress_start(progress, "Reading", total)
   on.exit(progress_done(p), add = TRUE)
+  # The callback's values that are not NULL, in a list that doubles as it
+  # fills.
+  results <- vector("list", 8L)
+  kept <- 0L
   deliver <- function(df, remaining = NA_real_) {
     progress_step(p, nrow(df), remaining)
-    callback(finish_frame(df, tz))
+    value <- callback(finish_frame(df, tz))
+    if (!is.null(value)) {
+      kept <<- kept + 1L
+      if (kept > length(results)) length(results) <<- 2L * length(results)
+      results[kept] <<- list(value)
+    }
+    NULL
   }
   .Call(C_stream_table, input$value, deliver, options)
-  invisible(NULL)
+  if (kept == 0L) return(invisible(NULL))
+  bind_results(results[seq_len(kept)])
+}
+
+# The callback's values as one: data frames row-bound, columns matched by
+# name (a column some of them lack is NA in their rows; the columns come in
+# the order they are first met; types combine as rbind() combines them, and
+# row names are dropped); anything else the list of the values.
+bind_results <- function(results) {
+  if (!all(vapply(results, is.data.frame, logical(1)))) return(results)
+  columns <- unique(unlist(lapply(results, names), use.names = FALSE))
+  same <- all(vapply(results, function(df) identical(names(df), columns), logical(1)))
+  if (!same) {
+    if (anyNA(columns) || !all(nzchar(columns)) ||
+        any(vapply(results, function(df) anyDuplicated(names(df)) > 0L, logical(1)))) {
+      abort_error("The callback's data frames have different columns, some without a name or named twice: they cannot be matched by name")
+    }
+    results <- lapply(results, function(df) {
+      for (name in setdiff(columns, names(df))) df[[name]] <- rep(NA, nrow(df))
+      df[columns]
+    })
+  }
+  out <- do.call(rbind, unname(results))
+  rownames(out) <- NULL
+  out
 }
 
 #' Write a tabular TOON file batch by batch

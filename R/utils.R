@@ -1,12 +1,44 @@
 # Argument checks shared by the wrappers. Each names the argument in its
 # message so that the user knows what to fix.
 
+# What an argument is, for messages: its class when it has one that says
+# more than its type ("a matrix", "a data frame", "an object of class
+# \"lm\""), a single value as it prints, a vector by its type and length.
 describe <- function(x) {
   if (is.null(x)) return("NULL")
-  if (length(x) != 1L) return(sprintf("a %s vector of length %d", typeof(x), length(x)))
-  if (is.character(x) && !is.na(x)) return(sprintf('"%s"', x))
-  if (is.atomic(x)) return(format(x))
-  sprintf("a %s", typeof(x))
+  if (is.data.frame(x)) return("a data frame")
+  if (is.factor(x)) return("a factor")
+  if (is.matrix(x)) return("a matrix")
+  if (is.array(x)) return("an array")
+  if (is.function(x)) return("a function")
+  if (is.environment(x)) return("an environment")
+  if (is.object(x)) return(sprintf('an object of class "%s"', class(x)[[1L]]))
+  if (is.list(x)) return(sprintf("a list of length %d", length(x)))
+  if (is.atomic(x)) {
+    if (length(x) == 1L) {
+      if (is.character(x) && !is.na(x)) return(sprintf('"%s"', x))
+      return(format(x))
+    }
+    type <- switch(typeof(x), double = "numeric", typeof(x))
+    if (length(x) == 0L) return(sprintf("an empty %s vector", type))
+    return(sprintf("%s vector of length %d", with_article(type), length(x)))
+  }
+  with_article(switch(typeof(x), language = "call", closure = , builtin = , special = "function", typeof(x)))
+}
+
+# "a" or "an" before a word, as it is spoken.
+with_article <- function(word) {
+  paste(if (grepl("^[aeiou]", word)) "an" else "a", word)
+}
+
+# A single line that names an existing file, given where TOON text is read:
+# probably meant for the file reader, which is said.
+warn_if_path <- function(x, reader) {
+  if (!is.character(x) || length(x) != 1L || is.na(x) || grepl("\n", x) || nchar(x, "bytes") > 4096L) return()
+  path <- path.expand(x)
+  if (!nzchar(path) || !file.exists(path) || dir.exists(path)) return()
+  warning(sprintf("`x` is read as TOON text, but it names an existing file: did you mean %s(\"%s\")?", reader, x),
+          call. = FALSE)
 }
 
 check_flag <- function(x, arg = deparse(substitute(x))) {

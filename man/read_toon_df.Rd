@@ -19,6 +19,7 @@ read_toon_df(
   n_max = Inf,
   skip = 0,
   col_select = NULL,
+  na = character(),
   tz = "UTC",
   indent = 2L,
   progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
@@ -39,6 +40,7 @@ from_toon_df(
   n_max = Inf,
   skip = 0,
   col_select = NULL,
+  na = character(),
   tz = "UTC",
   indent = 2L,
   format = c("auto", "native", "standard")
@@ -92,7 +94,8 @@ tabular reader does not look at it.}
 \item{warn}{Raise warnings for count mismatches and ragged rows.}
 
 \item{n_max}{Most rows to read; the input is read no further than the
-last of them, and the declared count is then not checked.}
+last of them, and the declared count is then not checked. \code{Inf} (the
+default) or \code{-1} reads every row.}
 
 \item{skip}{Rows to skip after the header: they are read and checked
 (their width, TOON 4.0's structure) but not kept. \code{n_max} counts the
@@ -102,7 +105,24 @@ rows after them.}
 the order given: a character vector of names or a numeric vector of
 positions (the key column of a keyed table is the first). Columns left
 out are split but never converted; unknown names are an error.
-Columns added by ragged rows are not kept when \code{col_select} is given.}
+Columns added by ragged rows are not kept when \code{col_select} names
+columns to keep. As in readr, columns are left out instead with
+negative positions (\code{-1}, \code{c(-1, -3)}) or with names after a minus
+sign (\code{-name}, \code{-"a b"}, \code{c(-id, -name)}: such names are not
+evaluated; leave out a position held in a variable with \code{-(k)}); the
+others keep their order. Keeping and leaving out in one call is an
+error.}
+
+\item{na}{Texts that stand for a missing value, as readr's \code{na} (for
+example \code{c("", "NA")}): an unquoted text cell equal to one of them
+(an empty cell, a bare \code{NA}) is \code{NA}, and does not make its column
+character. Quoted cells are strings whatever they hold (readr's
+\code{quoted_na = FALSE}): the empty string, which the writers quote, stays
+a string, and so does every string of a native file; TOON 4.0 writes a
+string \code{NA} bare, and \code{na = "NA"} reads it as \code{NA}. Cells that read as
+numbers or booleans are never \code{NA} by \code{na}; \code{null} always is. The
+default, \code{character()}, takes no text for \code{NA}, so that everything the
+package writes reads back as written.}
 
 \item{tz}{Time zone of \code{"POSIXct"} columns, and of the times without
 offset they read.}
@@ -123,16 +143,19 @@ line feeds), or a raw vector of its bytes.}
 }
 \value{
 A data frame with one column per field (then any added \code{V}
-columns) and one row per row line.
+columns) and one row per row line or list item.
 }
 \description{
 \code{read_toon_df()} reads a file and \code{from_toon_df()} text; both read one
-table straight into a data frame, without building nested R values. Two
-layouts of tables are read: TOON 4.0's (\code{format = "standard"}, as
-\code{\link[=write_toon_df]{write_toon_df()}} writes by default: \verb{[2]\{id,name\}:} and rows such as
-\verb{1,Ada}) and the package's own (\code{format = "native"}: a header
-\verb{[N]\{a,b\}:} and rows such as \verb{1, "x", 0.5}); \code{format = "auto"}, the
-default, decides per table (see below).
+array of objects into a data frame: a table, straight into its columns
+without building nested R values, or a TOON 4.0 list of objects (see
+"Lists of objects"). Two layouts of tables are read: TOON 4.0's
+(\code{format = "standard"}, as \code{\link[=write_toon_df]{write_toon_df()}} writes by default:
+\verb{[2]\{id,name\}:} and rows such as \verb{1,Ada}) and the package's own
+(\code{format = "native"}: a header \verb{[N]\{a,b\}:} and rows such as
+\verb{1, "x", 0.5}); \code{format = "auto"}, the default, decides per table (see
+below). Whatever \code{\link[=write_toon_df]{write_toon_df()}} writes, list columns included, reads
+back.
 }
 \details{
 Column types are inferred from the cells: \code{null} is \code{NA}, \code{true}/\code{false}
@@ -186,6 +209,39 @@ counts as one level, repeated field names keep the last cell (at the
 first name's place) and repeated entry keys stay separate rows.
 }
 
+\section{Lists of objects}{
+
+TOON 4.0 writes an array of objects that cannot share one header (a
+data frame with a list column, objects with different keys) as list
+items: \verb{key[N]:} (or \verb{[N]:} as the document's first line, or
+\verb{- key[N]:} in a list item) followed by items \code{- a: 1} one level down.
+The first such array whose first item is an object is read (with \code{key},
+the first whose key is \code{key}), in document order with the tables: a
+column per field, in the order the fields are first met. A field whose
+values are all primitives is a typed column, inferred as a table's
+cells are (strings stay character; a number in a column that turns
+character keeps its TOON 4.0 spelling); a field holding an array or an
+object in any item is a list column whose elements are the values as
+\code{\link[=from_toon]{from_toon()}} reads them (\code{NULL} where the item lacks the field or holds
+\code{null}); elsewhere a missing field is \code{NA}. Every item must be an object.
+An empty array where the frame is wanted from it (\verb{[]} or \verb{[0]:} as the
+whole document, as TOON 4.0 writes a frame without rows but with list
+columns; \verb{key: []} or \verb{key[0]:} named by \code{key}) is a frame without rows
+or columns; elsewhere empty arrays are passed over.
+The items are read with the TOON 4.0 rules of \code{\link[=from_toon]{from_toon()}}
+(\code{strict}, \code{indent}), and the rest of the document is not read. \code{n_max},
+\code{skip}, \code{col_types} and \code{col_select} count items and fields (positions
+in the order fields are first met; with types or positions not matching
+the fields, the error comes after the last item); \code{col_types} cannot type
+a field that holds arrays or objects. \code{ragged_rows} does not apply;
+\code{max_extra_cols} bounds the fields after the first item's, and with its
+default \code{Inf}, items whose ever new fields would make a frame of more
+than 64 cells per value read (past about four million cells) are
+refused. With \code{format = "auto"} an item must start with exactly one
+space after its hyphen, as TOON 4.0 writes it; \code{format = "native"}
+reads tables only.
+}
+
 \section{The "auto" rule}{
 
 A table is read natively when the lines up to its first row show a form
@@ -233,6 +289,13 @@ from_toon_df("[2]{id,geo{lat,lon}}:\n  1,48.9,2.35\n  2,51.5,-0.13")
 f <- tempfile(fileext = ".toon")
 writeLines(c("users[3]{id,day}:", "  1,2024-01-02", "  2,null", "  3,2024-03-04"), f)
 read_toon_df(f, key = "users", col_types = c(day = "Date"), n_max = 2)
+read_toon_df(f, key = "users", col_select = -id)
+# A data frame with a list column is written as list items, and comes back.
+df <- data.frame(id = 1:2)
+df$tags <- list(c("a", "b"), "c")
+write_toon_df(df, f, format = "standard")
+str(read_toon_df(f, format = "standard"))
+from_toon_df("[3]{id,city}:\n  1,Oslo\n  2,NA\n  3,\"NA\"", na = "NA")
 unlink(f)
 }
 \seealso{

@@ -159,11 +159,20 @@ Through \code{write_toon_df()} and \code{\link[=read_toon_df]{read_toon_df()}} (
 whole-number double columns as integers, columns of \code{NA} only as logical,
 and row names dropped; \code{Date} and \code{POSIXct} columns come back as their
 ISO 8601 texts from TOON 4.0 and as their numbers of days and seconds
-from the native layout (ask for either with \code{col_types}). The native
-writers refuse (an encoder error naming the column) a column a table
-cannot hold: a matrix, a list, a data frame, a raw or complex vector, or
-a column shorter or longer than the others; TOON 4.0's \code{write_toon_df()}
-writes such a frame as \code{\link[=to_toon]{to_toon()}} does, as list items.
+from the native layout (ask for either with \code{col_types}). A frame whose
+columns TOON 4.0 writes in a table (atomic columns, and data-frame
+columns of them as nested field groups) comes back with each nested
+column flattened (\code{geo.lat}, \code{geo.lon}); a frame with list or matrix
+columns, written as list items, comes back with list columns (elements
+as \code{\link[=from_toon]{from_toon()}} reads them: \code{NULL} for \code{NULL} and \code{NA}, one value as a
+length-one vector), matrix columns as list columns of their rows, and
+data-frame columns as list columns of named lists (without rows, such a
+frame is written \verb{[]} and comes back without columns). A list column
+whose elements are all single values (or \code{NULL}) is a column like any
+other and comes back atomic. The native writers refuse (an encoder
+error naming the column) a column a table cannot hold: a matrix, a list,
+a data frame, a raw or complex vector, or a column shorter or longer than
+the others; in the native layout only atomic columns round-trip.
 }
 
 \section{The stream writer's count}{

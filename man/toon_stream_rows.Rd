@@ -20,6 +20,7 @@ toon_stream_rows(
   n_max = Inf,
   skip = 0,
   col_select = NULL,
+  na = character(),
   tz = "UTC",
   indent = 2L,
   progress = interactive() && isTRUE(getOption("wrenfold.show_progress", TRUE)),
@@ -35,9 +36,13 @@ bytes tell whatever its name; a URL (\verb{http://}, \verb{https://}, \verb{ftp:
 binary mode and closed afterwards; an open one is read from where it
 stands and left open.}
 
-\item{callback}{A function called with one argument, the batch; its
-value is ignored. An error in it stops the stream with the error
-"Callback error during streaming".}
+\item{callback}{A function called with one argument, the batch. Its
+value is kept when it is not \code{NULL}: end a callback that works by its
+side effects (writing the batch elsewhere, adding to a total) with
+\code{NULL}, or every value it returns is held until the stream ends. An
+error in it stops the stream with the error "Callback error during
+streaming", which shows the callback's own message under it ("Caused by
+error: ...") and keeps the callback's condition as its \code{parent}.}
 
 \item{batch_size}{Rows per batch; \code{0} delivers one row per batch.}
 
@@ -80,7 +85,8 @@ tabular reader does not look at it.}
 \item{warn}{Raise warnings for count mismatches and ragged rows.}
 
 \item{n_max}{Most rows to deliver over the whole stream; the file is
-read no further than the last of them.}
+read no further than the last of them. \code{Inf} or \code{-1} delivers every
+row.}
 
 \item{skip}{Rows to skip after the header: they are read and checked
 (their width, TOON 4.0's structure) but not kept. \code{n_max} counts the
@@ -90,7 +96,24 @@ rows after them.}
 the order given: a character vector of names or a numeric vector of
 positions (the key column of a keyed table is the first). Columns left
 out are split but never converted; unknown names are an error.
-Columns added by ragged rows are not kept when \code{col_select} is given.}
+Columns added by ragged rows are not kept when \code{col_select} names
+columns to keep. As in readr, columns are left out instead with
+negative positions (\code{-1}, \code{c(-1, -3)}) or with names after a minus
+sign (\code{-name}, \code{-"a b"}, \code{c(-id, -name)}: such names are not
+evaluated; leave out a position held in a variable with \code{-(k)}); the
+others keep their order. Keeping and leaving out in one call is an
+error.}
+
+\item{na}{Texts that stand for a missing value, as readr's \code{na} (for
+example \code{c("", "NA")}): an unquoted text cell equal to one of them
+(an empty cell, a bare \code{NA}) is \code{NA}, and does not make its column
+character. Quoted cells are strings whatever they hold (readr's
+\code{quoted_na = FALSE}): the empty string, which the writers quote, stays
+a string, and so does every string of a native file; TOON 4.0 writes a
+string \code{NA} bare, and \code{na = "NA"} reads it as \code{NA}. Cells that read as
+numbers or booleans are never \code{NA} by \code{na}; \code{null} always is. The
+default, \code{character()}, takes no text for \code{NA}, so that everything the
+package writes reads back as written.}
 
 \item{tz}{Time zone of \code{"POSIXct"} columns, and of the times without
 offset they read.}
@@ -107,12 +130,24 @@ and cleared at the end. By default in interactive sessions only; set
 sections above.}
 }
 \value{
-\code{NULL}, invisibly.
+The callback's values that are not \code{NULL}: when all of them are
+data frames, one data frame of their rows, their columns matched by
+name as \code{\link[=rbind]{rbind()}} matches them (a column that some of them lack is \code{NA}
+in their rows; columns come in the order they are first met, types
+combine as \code{rbind()} combines them, and row names are dropped);
+otherwise a list of the values, in batch order. When the callback only
+returned \code{NULL} (or was never called), \code{NULL}, invisibly.
 }
 \description{
 Reads the table of a file in batches of \code{batch_size} rows and calls
 \code{callback} on each batch, a data frame, in file order; only one batch is
-held in memory at a time. The rules are those of \code{\link[=read_toon_df]{read_toon_df()}}, with
+held in memory at a time, besides what the callback returns. What the
+callback returns comes back, as with readr's \code{read_csv_chunked()}: data
+frames (a batch filtered, summarised) row-bound into one, any other
+values as a list; \code{NULL} values are dropped. A TOON 4.0 list of objects
+(see \code{\link[=read_toon_df]{read_toon_df()}}) streams in batches of \code{batch_size} items, each
+batch with the columns of the fields met so far. The rules are those of
+\code{\link[=read_toon_df]{read_toon_df()}}, with
 these differences: each batch infers its own column types (\code{col_types}
 give starting types to the first batch only; factor, Date and POSIXct
 columns and left-out columns apply to every batch), columns added by
@@ -126,10 +161,17 @@ TOON 4.0 cannot read it), as TOON 4.0 otherwise, for the whole stream.
 \examples{
 f <- tempfile(fileext = ".toon")
 writeLines(c("[5]{id,score}:", paste0("  ", 1:5, ", ", c(1.5, 2, 2.5, 3, 3.5))), f)
+# Keep the rows wanted from each batch, as readr's DataFrameCallback does.
+toon_stream_rows(f, function(df) df[df$score > 2, ], batch_size = 2L)
+# Any other value comes back as a list; NULL is dropped.
+sums <- toon_stream_rows(f, function(df) sum(df$score), batch_size = 2L)
+Reduce(`+`, sums)
 total <- 0
-toon_stream_rows(f, function(df) total <<- total + sum(df$score), batch_size = 2L)
+toon_stream_rows(f, function(df) {
+  total <<- total + nrow(df)
+  NULL
+}, n_max = 3, col_select = -id)
 total
-toon_stream_rows(f, print, n_max = 3, col_select = "score")
 unlink(f)
 }
 \seealso{

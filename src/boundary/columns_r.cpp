@@ -243,16 +243,7 @@ SEXP make_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow) {
   }
   Rf_setAttrib(frame, R_NamesSymbol, names);
   if (any_class) {
-    // The classes the R side turns these character columns into, by
-    // position ("" for none); it removes the attribute when done.
-    static const char* const kClassNames[] = {"", "factor", "Date", "POSIXct"};
-    SEXP classes = PROTECT(Rf_allocVector(STRSXP, ncol));
-    for (R_xlen_t i = 0; i < ncol; ++i) {
-      const int cls = static_cast<int>(columns[static_cast<std::size_t>(i)].col_class);
-      SET_STRING_ELT(classes, i, Rf_mkChar(kClassNames[cls]));
-    }
-    Rf_setAttrib(frame, Rf_install("wrenfold_classes"), classes);
-    UNPROTECT(1);
+    mark_column_classes(frame, ncol, [&](R_xlen_t i) { return columns[static_cast<std::size_t>(i)].col_class; });
   }
   set_frame_attributes(frame, static_cast<R_xlen_t>(nrow));
   UNPROTECT(2);

@@ -23,6 +23,21 @@ SEXP column_vector(ColBuilder& column);
 // `nrow` rows: compact row names and the class. R work that may jump.
 void set_frame_attributes(SEXP list, R_xlen_t nrow);
 
+// Marks the columns of `frame` (its first `ncol`) that the R side turns
+// into factor, Date or POSIXct, `class_at(i)` giving column i's class: the
+// attribute "wrenfold_classes", by position ("" for none), which the R side
+// removes when done. R work that may jump.
+template <typename ClassAt>
+void mark_column_classes(SEXP frame, R_xlen_t ncol, ClassAt&& class_at) {
+  static const char* const kClassNames[] = {"", "factor", "Date", "POSIXct"};
+  SEXP classes = PROTECT(Rf_allocVector(STRSXP, ncol));
+  for (R_xlen_t i = 0; i < ncol; ++i) {
+    SET_STRING_ELT(classes, i, Rf_mkChar(kClassNames[static_cast<int>(class_at(i))]));
+  }
+  Rf_setAttrib(frame, Rf_install("wrenfold_classes"), classes);
+  UNPROTECT(1);
+}
+
 // A data.frame of the columns with compact row names for `nrow` rows,
 // unprotected on return. Each column's storage is freed once copied.
 SEXP build_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow);

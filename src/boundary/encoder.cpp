@@ -20,9 +20,8 @@ namespace {
 
 constexpr std::size_t kInitialCapacity = 1048576;
 
-[[noreturn]] void depth_exceeded() {
-  throw ParseError("Maximum nesting depth exceeded", 0, 0, "", "");
-}
+// Too deep a value is a fault of what is written, not of any document read.
+[[noreturn]] void depth_exceeded() { throw EncodeError("Maximum nesting depth exceeded", ""); }
 
 // Date and POSIXct values may be stored as integers (R's NA then means NA).
 double numeric_elt(SEXP x, const void* data, R_xlen_t i) {

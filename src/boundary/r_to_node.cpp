@@ -23,9 +23,8 @@ namespace {
 
 using NodePtr = std::shared_ptr<Node>;
 
-[[noreturn]] void depth_exceeded() {
-  throw ParseError("Maximum nesting depth exceeded", 0, 0, "", "");
-}
+// Too deep a value is a fault of what is written, not of any document read.
+[[noreturn]] void depth_exceeded() { throw EncodeError("Maximum nesting depth exceeded", ""); }
 
 void check_depth(int depth) {
   if (depth > kStandardMaxDepth) depth_exceeded();

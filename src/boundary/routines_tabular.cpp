@@ -8,6 +8,7 @@
 #include "boundary/connection.h"
 #include "boundary/frame.h"
 #include "boundary/io_args.h"
+#include "boundary/item_frame.h"
 #include "boundary/routines.h"
 #include "boundary/tabular_args.h"
 #include "tabular/tabular_parser.h"
@@ -30,7 +31,7 @@ template <typename Read>
 SEXP read_frame(TabularParser& parser, Read&& read) {
   parser.store = r_vector_store();
   read();
-  SEXP frame = build_dataframe(parser.columns, parser.batch_rows);
+  SEXP frame = parser.items ? build_item_frame(*parser.items) : build_dataframe(parser.columns, parser.batch_rows);
   raise_warnings(parser.warnings, frame);
   return frame;
 }

@@ -287,6 +287,23 @@ SEXP convert(const Node* node, const Context& cx) {
 
 }  // namespace
 
+SEXP standard_values_to_sexp(const std::vector<std::shared_ptr<Node>>& nodes, bool simplify) {
+  Planner planner;
+  if (simplify) {
+    for (const auto& node : nodes) planner.walk(node.get());
+  }
+  RKeep keep;
+  const Context cx{&planner, simplify, &keep};
+  const std::shared_ptr<Node>* values = nodes.data();
+  const R_xlen_t n = static_cast<R_xlen_t>(nodes.size());
+  return unwind_protect([&] {
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+    for (R_xlen_t i = 0; i < n; ++i) SET_VECTOR_ELT(out, i, convert(values[i].get(), cx));
+    UNPROTECT(1);
+    return out;
+  });
+}
+
 SEXP standard_to_sexp(const std::shared_ptr<Node>& node, bool simplify) {
   Planner planner;
   if (simplify) planner.walk(node.get());

@@ -10,6 +10,7 @@
 // must outlive the call.
 
 #include <memory>
+#include <vector>
 
 #include "boundary/r.h"
 #include "parser/node.h"
@@ -17,5 +18,9 @@
 namespace wrenfold {
 
 SEXP standard_to_sexp(const std::shared_ptr<Node>& node, bool simplify);
+
+// The values of `nodes` as one R list, each element as standard_to_sexp
+// gives it (a null pointer is NULL): a list column of a data frame.
+SEXP standard_values_to_sexp(const std::vector<std::shared_ptr<Node>>& nodes, bool simplify);
 
 }  // namespace wrenfold

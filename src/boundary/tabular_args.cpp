@@ -48,25 +48,44 @@ std::vector<std::pair<std::string, ColType>> col_types_arg(SEXP x) {
 
 namespace {
 
+// 1-based positions, each a whole number of at least 1.
+std::vector<std::uint64_t> positions_arg(SEXP x, const char* what) {
+  if (TYPEOF(x) != INTSXP && TYPEOF(x) != REALSXP) {
+    throw ArgumentError(std::string("option `") + what + "` must be column names or positions");
+  }
+  std::vector<std::uint64_t> out;
+  const R_xlen_t n = Rf_xlength(x);
+  out.reserve(static_cast<std::size_t>(n));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const double v = TYPEOF(x) == INTSXP ? (INTEGER(x)[i] == NA_INTEGER ? -1.0 : INTEGER(x)[i]) : REAL(x)[i];
+    if (!(v >= 1) || v != std::floor(v) || v >= kTwoTo64) {
+      throw ArgumentError(std::string("option `") + what + "` must hold positions of at least 1");
+    }
+    out.push_back(static_cast<std::uint64_t>(v));
+  }
+  return out;
+}
+
 ColumnSelection col_select_arg(SEXP x) {
   ColumnSelection select;
   if (TYPEOF(x) == STRSXP) {
     select.names = strings_arg(x, "col_select");
     return select;
   }
-  if (TYPEOF(x) != INTSXP && TYPEOF(x) != REALSXP) {
-    throw ArgumentError("option `col_select` must be column names or positions");
-  }
   select.by_name = false;
-  const R_xlen_t n = Rf_xlength(x);
-  select.positions.reserve(static_cast<std::size_t>(n));
-  for (R_xlen_t i = 0; i < n; ++i) {
-    const double v = TYPEOF(x) == INTSXP ? (INTEGER(x)[i] == NA_INTEGER ? -1.0 : INTEGER(x)[i]) : REAL(x)[i];
-    if (!(v >= 1) || v != std::floor(v) || v >= kTwoTo64) {
-      throw ArgumentError("option `col_select` must hold positions of at least 1");
-    }
-    select.positions.push_back(static_cast<std::uint64_t>(v));
+  select.positions = positions_arg(x, "col_select");
+  return select;
+}
+
+// The columns to leave out: names, positions, or both.
+ColumnSelection col_drop_arg(SEXP names, SEXP positions) {
+  ColumnSelection select;
+  select.drop = true;
+  if (names != R_NilValue) {
+    if (TYPEOF(names) != STRSXP) throw ArgumentError("option `col_drop_names` must be column names");
+    select.names = strings_arg(names, "col_drop_names");
   }
+  if (positions != R_NilValue) select.positions = positions_arg(positions, "col_drop_positions");
   return select;
 }
 
@@ -95,9 +114,18 @@ void fill_table_options(TabularParseOptions& options, const OptionList& list) {
     options.col_types_by_position.push_back(column_request(name));
   }
   SEXP select = list.get("col_select");
+  SEXP drop_names = list.get("col_drop_names");
+  SEXP drop_positions = list.get("col_drop_positions");
   options.col_select.reset();
+  if (select != R_NilValue && (drop_names != R_NilValue || drop_positions != R_NilValue)) {
+    throw ArgumentError("options `col_select` and `col_drop_*` cannot be given together");
+  }
   if (select != R_NilValue) options.col_select = col_select_arg(select);
+  if (drop_names != R_NilValue || drop_positions != R_NilValue) {
+    options.col_select = col_drop_arg(drop_names, drop_positions);
+  }
   options.report_unknown_col_types = true;
+  options.na = NaTexts(list.texts("na"));
 }
 
 void fill_table_options(TabularParseOptions& options, const TableArgs& args) {

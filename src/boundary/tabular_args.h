@@ -32,9 +32,11 @@ void fill_table_options(TabularParseOptions& options, const TableArgs& args);
 // The options record of the table routines that take one (C_read_table,
 // C_stream_table), field by field: key, strict, allow_comments, warn,
 // col_types (named: types by column name), col_positions (unnamed: one type
-// per column), col_select (names, or 1-based positions), ragged_rows,
-// n_mismatch, max_extra_cols, format ("auto" by default), indent, n_max and
-// skip. Absent fields keep the defaults of the R functions.
+// per column), col_select (names, or 1-based positions, to keep),
+// col_drop_names and col_drop_positions (to leave out), na (texts read as
+// NA), ragged_rows, n_mismatch, max_extra_cols, format ("auto" by default),
+// indent, n_max and skip. Absent fields keep the defaults of the R
+// functions.
 void fill_table_options(TabularParseOptions& options, const OptionList& list);
 
 }  // namespace wrenfold

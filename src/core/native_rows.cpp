@@ -286,6 +286,7 @@ bool is_native_cell(std::string_view token, const Primitive& cell) {
     }
     case Primitive::Empty:
     case Primitive::Text:
+    case Primitive::Decoded:
       return false;
   }
   return false;

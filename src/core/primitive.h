@@ -18,6 +18,10 @@ struct Primitive {
     Integer,  // an optional '-' and digits, within -2147483647..2147483647
     Double,   // any other number, including inf, infinity and nan in any case
     Text,     // anything else
+    // Never made by classify_primitive: the text of a quoted token whose
+    // escapes a caller has already resolved (TOON 4.0's cells, a decoded
+    // string value). Stored as it is, and never taken for a missing value.
+    Decoded,
   };
   Kind kind;
   std::int32_t int_value;  // Bool (1 or 0) and Integer

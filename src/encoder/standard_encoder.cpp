@@ -19,9 +19,8 @@ constexpr std::size_t kInitialCapacity = 1 << 16;
 // Levels wider than this look keys up in a hash map instead of scanning.
 constexpr std::size_t kLinearKeys = 16;
 
-[[noreturn]] void depth_exceeded() {
-  throw ParseError("Maximum nesting depth exceeded", 0, 0, "", "");
-}
+// Too deep a value is a fault of what is written, not of any document read.
+[[noreturn]] void depth_exceeded() { throw EncodeError("Maximum nesting depth exceeded", ""); }
 
 // A missing child or a type number beyond Object is no value: null.
 bool is_primitive(const Node* n) {

@@ -122,6 +122,7 @@ std::shared_ptr<Node> Parser::parse_primitive(std::string_view text, const LineI
       if (!options_.strict || std::isfinite(p.double_value)) return Node::make_double(p.double_value);
       break;
     case Primitive::Text:
+    case Primitive::Decoded:
       break;
   }
   // Bare words, malformed quoted strings, NaN and infinities: text when not
@@ -168,6 +169,7 @@ RowCell Parser::row_cell(std::string_view cell, std::string& decoded, const Line
       }
       break;
     case Primitive::Text:
+    case Primitive::Decoded:
       break;
   }
   out.type = NodeType::String;

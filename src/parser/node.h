@@ -28,6 +28,9 @@ enum class NodeType : std::int32_t {
 struct Node {
   NodeType type = NodeType::Null;
   bool bool_value = false;
+  // A String the document wrote in quotes (TOON 4.0 decoder only): readers
+  // that take some bare words for missing values leave such strings alone.
+  bool quoted = false;
   // The parser stores only -2147483647..2147483647 here.
   std::int64_t int_value = 0;
   double double_value = 0.0;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/utf8.h"
 #include "parser/parser.h"
 #include "parser/standard_token.h"
 
@@ -107,6 +108,38 @@ std::shared_ptr<Node> StandardDecoder::decode() {
   return root;
 }
 
+std::shared_ptr<Node> StandardDecoder::decode_list_array(const ListArrayLines& lines) {
+  if (strict_) {
+    for (const auto& [text, number] : {std::pair(lines.header, lines.header_number),
+                                       std::pair(lines.first_item, lines.first_item_number)}) {
+      const std::size_t bad = find_invalid_utf8(text);
+      if (bad != std::string_view::npos) throw error_at("Invalid UTF-8", text, number, bad, file_);
+    }
+  }
+  StandardLine header_line;
+  place_line(lines.header, lines.header_number, header_line);
+  std::string_view text = header_line.content;
+  // A header after a hyphen is the first field of an object that stands one
+  // level below the hyphen.
+  std::size_t depth = header_line.depth;
+  if (lines.after_hyphen) {
+    text = trim_spaces(text.substr(1));
+    ++depth;
+  }
+  Classified cls;
+  classify(header_line, text, cls);
+  const StandardHeader& header = cls.header;
+  if (cls.scan != HeaderScan::Header || header.keyed || header.has_fields || !header.inline_values.empty()) {
+    throw std::logic_error("StandardDecoder::decode_list_array: not the header of a list array");
+  }
+  // The first item is the look-ahead line, as if just read.
+  place_line(lines.first_item, lines.first_item_number, line_);
+  has_line_ = true;
+  std::shared_ptr<Node> array = header_value(cls.header, header_line, text, depth + 1);
+  finish_warnings();
+  return array;
+}
+
 void StandardDecoder::finish_root(const char* what) {
   const StandardLine* next = peek();
   if (next == nullptr) return;
@@ -179,6 +212,14 @@ std::shared_ptr<Node> StandardParser::parse_reader(BufferedReader& reader,
   if (reader.failed()) throw ParseError(reader.error_message(), 0, 0, "", file);
   StandardDecoder decoder(reader, options_, file, warnings, features_, stop_at_, sink_, observer_);
   return decoder.decode();
+}
+
+std::shared_ptr<Node> StandardParser::parse_list_array(BufferedReader& reader, const std::string& file,
+                                                       const ListArrayLines& lines) {
+  warnings.clear();
+  features_ = StandardFeatures::None;
+  StandardDecoder decoder(reader, options_, file, warnings, features_, stop_at_, sink_);
+  return decoder.decode_list_array(lines);
 }
 
 std::shared_ptr<Node> StandardParser::parse_string(const char* data, std::size_t size) {

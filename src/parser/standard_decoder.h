@@ -38,6 +38,9 @@ class StandardDecoder {
                   LineObserver* observer = nullptr);
 
   std::shared_ptr<Node> decode();
+  // One list array whose header and first item lines the caller has read
+  // (StandardParser::parse_list_array).
+  std::shared_ptr<Node> decode_list_array(const ListArrayLines& lines);
 
  private:
   // The header scan of one line's text, kept so it runs once.
@@ -61,6 +64,9 @@ class StandardDecoder {
   const StandardLine* peek();
   void consume();
   bool fill();
+  // `out` as the line `text` (neither blank nor a comment) at `number`: its
+  // content and depth.
+  void place_line(std::string_view text, std::uint64_t number, StandardLine& out);
   std::size_t measure_indent(std::string_view text, std::uint64_t number, std::size_t& content_at);
   // The content depth of a scope just opened at `depth`, given its first
   // line: deeper is a jump (an error; adopted without strict decoding).

@@ -88,17 +88,21 @@ bool StandardDecoder::fill() {
       }
       continue;
     }
-    std::size_t content_at = 0;
-    std::size_t width = measure_indent(text, number, content_at);
-    std::size_t end = n;
-    while (end > content_at && text[end - 1] == ' ') --end;
-    line_.text = text;
-    line_.content = text.substr(content_at, end - content_at);
-    line_.number = number;
-    line_.depth = width / indent_size_;
+    place_line(text, number, line_);
     return true;
   }
   return false;
+}
+
+void StandardDecoder::place_line(std::string_view text, std::uint64_t number, StandardLine& out) {
+  std::size_t content_at = 0;
+  std::size_t width = measure_indent(text, number, content_at);
+  std::size_t end = text.size();
+  while (end > content_at && text[end - 1] == ' ') --end;
+  out.text = text;
+  out.content = text.substr(content_at, end - content_at);
+  out.number = number;
+  out.depth = width / indent_size_;
 }
 
 std::size_t StandardDecoder::settle(std::size_t depth) {

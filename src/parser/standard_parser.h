@@ -110,6 +110,19 @@ class LineObserver {
   virtual void line(std::string_view text, std::uint64_t number) = 0;
 };
 
+// The two lines a caller has read before handing one list array of a
+// document to the decoder: the array's header line (`key[N]:`, `- key[N]:`
+// or a root `[N]:`) and the line of its first item. The views must stay
+// valid for the whole parse.
+struct ListArrayLines {
+  std::string_view header;
+  std::uint64_t header_number = 0;
+  // The header stands after a list item's hyphen.
+  bool after_hyphen = false;
+  std::string_view first_item;
+  std::uint64_t first_item_number = 0;
+};
+
 // Thrown by a parse told to stop at a construct (stop_at()) when it meets
 // one: the parse is abandoned, neither valid nor invalid.
 struct StandardFeatureMet {};
@@ -129,6 +142,14 @@ class StandardParser {
   // in errors (empty for text in memory). A reader that failed to open
   // throws its message.
   std::shared_ptr<Node> parse_reader(BufferedReader& reader, const std::string& file);
+
+  // One list array of a larger document, from `lines` and then the reader's
+  // next lines, to the end of its items; what follows belongs to other
+  // values and is not checked (at most one line of it is read). Its items go
+  // to the item sink when there is one, as the items of an outermost array.
+  // Nesting is counted from the array.
+  std::shared_ptr<Node> parse_list_array(BufferedReader& reader, const std::string& file,
+                                         const ListArrayLines& lines);
 
   // As the parses above, with a malformed document reported in the result.
   ValidationResult validate_string(const std::string& text);

@@ -38,6 +38,7 @@ std::shared_ptr<Node> StandardDecoder::token_value(std::string_view token,
     bool well_formed = false;
     if (build) {
       node = Node::make_string(std::string_view());
+      node->quoted = true;
       well_formed = decode_quoted(token, node->string_value, strict_, problem);
     } else {
       well_formed = check_quoted(token, strict_, problem);

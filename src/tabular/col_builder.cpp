@@ -143,6 +143,14 @@ void ColBuilder::store(std::uint64_t row, const Primitive& cell) {
       break;
     case Primitive::Empty:
     case Primitive::Text:
+      if (missing_text(cell.text)) {
+        set_null(row);
+        return;
+      }
+      promote_to(ColType::Character);
+      string_values.push(cell.text);
+      break;
+    case Primitive::Decoded:
       promote_to(ColType::Character);
       string_values.push(cell.text);
       break;

@@ -52,6 +52,25 @@ class StringValues {
   PodBuffer<std::uint64_t, false> ends_;
 };
 
+// The texts a caller reads as missing values (readr's `na`): an unquoted
+// text cell equal to one of them is NA. Quoted cells never are, so a string
+// a writer quoted ("" or "NA") stays a string. Few texts, compared in turn.
+class NaTexts {
+ public:
+  NaTexts() = default;
+  explicit NaTexts(std::vector<std::string> texts) : texts_(std::move(texts)) {}
+  bool empty() const { return texts_.empty(); }
+  bool matches(std::string_view text) const {
+    for (const std::string& na : texts_) {
+      if (na == text) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::string> texts_;
+};
+
 class ColBuilder {
  public:
   // Rows to reserve up front for each of `columns` columns: the hint (a
@@ -112,6 +131,13 @@ class ColBuilder {
   // Frees the stored values once they have been handed to R.
   void release_storage() noexcept;
 
+  // The texts that make a text cell NA; null (or empty) for none. Not
+  // owned: the caller keeps them for the builder's life.
+  void read_as_na(const NaTexts* na) { na_ = na != nullptr && !na->empty() ? na : nullptr; }
+  // Whether an unquoted text cell stands for a missing value: the one place
+  // a cell's text is checked against `na`, called where a text is stored.
+  bool missing_text(std::string_view text) const { return na_ != nullptr && na_->matches(text); }
+
   std::string name;
   ColType col_type = ColType::Unset;
   ColClass col_class = ColClass::None;
@@ -139,6 +165,7 @@ class ColBuilder {
   void reserve_current(std::uint64_t n);
 
   std::uint64_t text_from_ = 0;
+  const NaTexts* na_ = nullptr;
   // Rare, and a table may have a million columns: kept out of line.
   std::unique_ptr<StringValues> head_texts_;
 };

@@ -24,6 +24,42 @@ std::size_t leaf_count(const HeaderField& field) {
 // Quoted for messages, as R would show a name.
 std::string shown(const std::string& name) { return "\"" + name + "\""; }
 
+// The columns a selection names, each once, into `order` in the order given,
+// and as flags by column; a name or position the table does not have is the
+// caller's mistake. A selection that leaves columns out may give names and
+// positions together.
+std::vector<bool> selected_columns(const ColumnSelection& select, std::size_t n,
+                                   const std::unordered_map<std::string, std::size_t>& first,
+                                   std::vector<std::size_t>& order) {
+  std::vector<bool> taken(n, false);
+  auto take = [&](std::size_t k) {
+    if (!taken[k]) order.push_back(k);
+    taken[k] = true;
+  };
+  if (select.by_name || select.drop) {
+    std::string unknown;
+    for (const std::string& name : select.names) {
+      auto found = first.find(name);
+      if (found == first.end()) {
+        unknown += (unknown.empty() ? "" : ", ") + shown(name);
+      } else {
+        take(found->second);
+      }
+    }
+    if (!unknown.empty()) throw ColumnRequestError("`col_select` names columns the table does not have: " + unknown);
+  }
+  if (!select.by_name || select.drop) {
+    for (std::uint64_t position : select.positions) {
+      if (position < 1 || position > n) {
+        throw ColumnRequestError("`col_select` holds position " + std::to_string(position) + " but the table has " +
+                                 std::to_string(n) + " columns");
+      }
+      take(static_cast<std::size_t>(position - 1));
+    }
+  }
+  return taken;
+}
+
 }  // namespace
 
 void TabularParser::set_native_sources() {
@@ -100,38 +136,21 @@ void TabularParser::plan_columns() {
   // The first column of each name, for lookups by name; only made when the
   // call names columns (a table may have a million of them).
   std::unordered_map<std::string, std::size_t> first;
-  if ((options.col_select && options.col_select->by_name) || !options.col_types.empty()) {
+  if ((options.col_select && !options.col_select->names.empty()) || !options.col_types.empty()) {
     first.reserve(n);
     for (std::size_t k = n; k-- > 0;) first[sources_[k].name] = k;
   }
 
   std::vector<std::size_t> chosen;
-  may_expand_ = !options.col_select.has_value();
+  // Leaving columns out keeps every other one, those ragged rows add too;
+  // naming the columns to keep keeps only those.
+  may_expand_ = !options.col_select.has_value() || options.col_select->drop;
   if (options.col_select) {
-    const ColumnSelection& select = *options.col_select;
-    std::vector<bool> taken(n, false);
-    auto take = [&](std::size_t k) {
-      if (!taken[k]) chosen.push_back(k);
-      taken[k] = true;
-    };
-    if (select.by_name) {
-      std::string unknown;
-      for (const std::string& name : select.names) {
-        auto found = first.find(name);
-        if (found == first.end()) {
-          unknown += (unknown.empty() ? "" : ", ") + shown(name);
-        } else {
-          take(found->second);
-        }
-      }
-      if (!unknown.empty()) throw ColumnRequestError("`col_select` names columns the table does not have: " + unknown);
-    } else {
-      for (std::uint64_t position : select.positions) {
-        if (position < 1 || position > n) {
-          throw ColumnRequestError("`col_select` holds position " + std::to_string(position) + " but the table has " +
-                                std::to_string(n) + " columns");
-        }
-        take(static_cast<std::size_t>(position - 1));
+    const std::vector<bool> listed = selected_columns(*options.col_select, n, first, chosen);
+    if (options.col_select->drop) {
+      chosen.clear();
+      for (std::size_t k = 0; k < n; ++k) {
+        if (!listed[k]) chosen.push_back(k);
       }
     }
   } else {
@@ -183,6 +202,7 @@ void TabularParser::make_columns(bool apply_col_types) {
   for (std::size_t k = 0; k < field_names.size(); ++k) {
     columns.emplace_back(field_names[k], capacity, store);
     ColBuilder& column = columns.back();
+    column.read_as_na(&options.na);
     const ColumnRequest& request = column_requests_[k];
     if (request.col_class != ColClass::None) {
       // Converted in R from the text as written, in every batch.

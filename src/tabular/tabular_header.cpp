@@ -60,6 +60,16 @@ struct TabularParser::Search {
   // The last native line was a key alone, which owns the table below it.
   bool owner_is_key = false;
   std::int64_t owner_indent = -1;
+  // The last line was the header of a TOON 4.0 list array the search wants
+  // should its items be objects; the next line tells. `item_indent` is
+  // where its items stand, in spaces.
+  bool list_pending = false;
+  // Its declared length is 0: without items it is an empty list.
+  bool list_may_be_empty = false;
+  std::size_t item_indent = 0;
+  std::string list_header;
+  std::uint64_t list_number = 0;
+  bool list_after_hyphen = false;
 };
 
 bool TabularParser::find_header() {
@@ -73,6 +83,12 @@ bool TabularParser::find_header() {
     std::string_view text = trim(line);
     if (text.empty()) continue;
     const bool standard_comment = is_standard_comment(line);
+    // A TOON 4.0 list array noted on the line before: its first item says
+    // whether it holds the objects wanted.
+    if (s.list_pending && format_ != TableFormat::Native && !standard_comment &&
+        list_items_follow(s, line, number)) {
+      return true;
+    }
     // While "auto" is undecided the native reading only follows the keys,
     // so that a native form met later finds the table's owner.
     if (format_ != TableFormat::Standard && !(options.allow_comments && is_comment_text(text)) &&
@@ -89,8 +105,13 @@ bool TabularParser::find_header() {
         if (!first_table || !defer_to_first_row(e, line, number)) throw;
         return true;
       }
+      if (note_list_header(s, line, number)) return true;
     }
     if (!standard_comment) s.seen_content = true;
+  }
+  if (s.list_pending && s.list_may_be_empty) {
+    found_empty_list(s);
+    return true;
   }
   if (options.key && !s.saw_key) throw ParseError("Key not found: " + *options.key, 0, 0, "", source_name);
   return false;
@@ -205,6 +226,111 @@ bool TabularParser::standard_line(Search& s, std::string_view line, std::uint64_
                          !header.nested && is_table_header(read_array_header(content));
   accept_standard(std::move(header), line, number, offset, depth, hyphen, root);
   if (undecided) layout_decided = false;
+  return true;
+}
+
+bool TabularParser::note_list_header(Search& s, std::string_view line, std::uint64_t number) {
+  // Cheap tests first: a list array's header ends in its colon, with a
+  // bracket before it; an empty one may be `[]`.
+  std::string_view content = trim_spaces(line);
+  if (content.size() < 2 || content.find('[') == std::string_view::npos ||
+      (content.back() != ':' && content.back() != ']')) {
+    return false;
+  }
+  std::size_t at = 0;
+  while (at < line.size() && line[at] == ' ') ++at;
+  // Tabs in the indentation are for the decoder to judge, on a table.
+  if (at < line.size() && line[at] == '\t') return false;
+  bool hyphen = false;
+  if (content.size() >= 2 && content[0] == '-' && content[1] == ' ') {
+    content = trim_spaces(content.substr(2));
+    hyphen = true;
+  }
+  const bool first_line = !hyphen && !s.seen_content && at == 0;
+  if (content.back() == ']') {
+    // An empty array is an empty list of objects where the frame is
+    // wanted from it: the whole document (`[]`, as TOON 4.0 writes a frame
+    // without rows and with list columns), or `key: []` named by key.
+    std::string_view rest;
+    const bool whole = content == "[]" && first_line && !options.key;
+    const bool named = options.key && key_of_line(content, key_scratch_, rest) && rest == "[]" &&
+                       key_scratch_ == *options.key;
+    if (named) s.saw_key = true;
+    if (whole || named) found_empty_list(s);
+    return whole || named;
+  }
+  StandardHeader header;
+  QuoteProblem problem;
+  if (scan_header(content, options.strict, kFieldLevels, header, problem) != HeaderScan::Header) return false;
+  if (header.keyed || header.has_fields || !header.inline_values.empty()) return false;
+  const bool root = !header.has_key && first_line;
+  const bool wanted = options.key ? header.has_key && header.key == *options.key : header.has_key || root;
+  if (!wanted) return false;
+  if (options.key) s.saw_key = true;
+  const std::size_t unit = static_cast<std::size_t>(options.indent_size);
+  s.list_pending = true;
+  // `key[0]:` with no item below is an empty list: of objects, as far as
+  // anyone can tell, only when the frame is wanted from it.
+  s.list_may_be_empty = header.length == 0 && (root || options.key);
+  s.item_indent = (at / unit + (hyphen ? 2 : 1)) * unit;
+  s.list_header.assign(line.data(), line.size());
+  s.list_number = number;
+  s.list_after_hyphen = hyphen;
+  return false;
+}
+
+void TabularParser::found_empty_list(Search& s) {
+  s.list_pending = false;
+  list_header_.clear();
+  list_first_item_.clear();
+  list_start_ = ListArrayLines();
+  layout = Layout::Standard;
+  layout_decided = true;
+}
+
+bool TabularParser::list_items_follow(Search& s, std::string_view line, std::uint64_t number) {
+  const bool empty = s.list_may_be_empty;
+  std::size_t at = 0;
+  while (at < line.size() && line[at] == ' ') ++at;
+  bool item = at == s.item_indent && at < line.size() && line[at] == '-' &&
+              (at + 1 == line.size() || line[at + 1] == ' ');
+  // TOON 4.0 writes one space after the hyphen; the native writer indents
+  // an item's first key further, which "auto" leaves to the native rules.
+  if (item && format_ == TableFormat::Auto && at + 2 < line.size() && line[at + 2] == ' ') item = false;
+  if (!item) {
+    // Whatever comes next belongs to something else.
+    if (empty) found_empty_list(s);
+    s.list_pending = false;
+    return empty;
+  }
+  s.list_pending = false;
+  std::string_view rest = trim_spaces(line.substr(at + 1));
+  // An object item: a bare hyphen, or a first field on the hyphen's line
+  // (`- id: 1`, `- tags[2]: a,b`); not a primitive or an array.
+  bool object = rest.empty();
+  if (!object && rest != "[]") {
+    StandardHeader header;
+    QuoteProblem problem;
+    const HeaderScan scan = scan_header(rest, options.strict, kFieldLevels, header, problem);
+    if (scan == HeaderScan::Header) {
+      object = header.has_key;
+    } else {
+      object = find_unquoted(rest, ':') != std::string_view::npos;
+    }
+  }
+  if (!object) return false;
+  list_header_ = std::move(s.list_header);
+  list_first_item_.assign(line.data(), line.size());
+  ListArrayLines start;
+  start.header = list_header_;
+  start.header_number = s.list_number;
+  start.after_hyphen = s.list_after_hyphen;
+  start.first_item = list_first_item_;
+  start.first_item_number = number;
+  list_start_ = start;
+  layout = Layout::Standard;
+  layout_decided = true;
+  header_line = s.list_number;
   return true;
 }
 

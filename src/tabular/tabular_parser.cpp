@@ -13,6 +13,7 @@
 #include "core/native_rows.h"
 #include "core/text.h"
 #include "parser/array_header.h"
+#include "tabular/item_table.h"
 #include "tabular/row_rules.h"
 
 namespace wrenfold {
@@ -66,6 +67,8 @@ ColumnRequest column_request(std::string_view name) {
 TabularParser::TabularParser(const TabularParseOptions& options_)
     : options(options_), ragged_error_(options_.ragged_rows == RaggedRows::Error) {}
 
+TabularParser::~TabularParser() = default;
+
 void TabularParser::reset(const std::string& name) {
   warnings.clear();
   field_names.clear();
@@ -97,7 +100,7 @@ void TabularParser::reset(const std::string& name) {
   column_cells_.clear();
   column_requests_.clear();
   width_ = 0;
-  may_expand_ = !options.col_select.has_value();
+  may_expand_ = !options.col_select.has_value() || options.col_select->drop;
   stopped_early_ = false;
   stored_total_ = 0;
   forms_ = NativeFormScanner(options.indent_size);
@@ -105,6 +108,10 @@ void TabularParser::reset(const std::string& name) {
   entry_keys_.clear();
   batch_text_.clear();
   batch_ends_.clear();
+  list_start_.reset();
+  list_header_.clear();
+  list_first_item_.clear();
+  items.reset();
 }
 
 void TabularParser::start(BufferedReader& reader, const std::string& name, bool streaming,
@@ -153,6 +160,12 @@ void TabularParser::read_whole(const std::function<std::unique_ptr<BufferedReade
     }
   } forget{reader_, lone_cr_};
   if (!find_header()) throw ParseError("No tabular array found", 0, 0, "", source_name);
+  if (found_list_items()) {
+    items = std::make_unique<ItemTable>(options, source_name, store, capacity_hint());
+    items->finish(read_list_items(*items));
+    for (Warning& warning : items->warnings) warnings.push_back(std::move(warning));
+    return;
+  }
   make_columns(true);
   while (next_row()) {
   }
@@ -327,6 +340,7 @@ void TabularParser::fit_row_width(std::size_t n, std::string_view line, std::uin
     column_cells_.push_back(cell);
     column_requests_.emplace_back();
     columns.emplace_back(std::move(name), capacity, store);
+    columns.back().read_as_na(&options.na);
     if (batch_rows > 0) columns.back().set_null(batch_rows - 1);
   }
   extra_cols_added += extra;
@@ -462,6 +476,42 @@ std::string TabularParser::lone_cr_note() const {
   if (!lone_cr_ && (reader_ == nullptr || !reader_->lone_carriage_returns())) return std::string();
   return " The input has no line feed: its lines end in lone carriage returns, which do not end a line"
          " (convert them to LF or CRLF).";
+}
+
+bool TabularParser::read_list_items(ItemTable& table) {
+  if (!list_start_) throw std::logic_error("TabularParser::read_list_items: no list array was found");
+  // An empty list: no item to read.
+  if (list_start_->first_item_number == 0) return true;
+  // Nothing past the last item wanted is read: with none wanted, not even
+  // the first.
+  if (options.n_max == 0) return false;
+  StandardOptions standard;
+  standard.strict = options.strict;
+  standard.indent_size = options.indent_size;
+  standard.collect_warnings = options.collect_warnings;
+  StandardParser parser(standard);
+  parser.set_item_sink(&table);
+  bool complete = true;
+  try {
+    parser.parse_list_array(*reader_, source_name, *list_start_);
+  } catch (const ItemTable::Enough&) {
+    complete = false;
+  }
+  for (Warning& warning : parser.warnings) {
+    // A count other than the declared one is an error when asked, as in a
+    // table (under strict reading the decoder has raised it already).
+    if (warning.code == "n_mismatch" && options.n_mismatch == CountMismatch::Error) {
+      std::string message = warning.message;
+      const std::string lenient = "; using observed.";
+      if (message.size() > lenient.size() && message.compare(message.size() - lenient.size(), lenient.size(), lenient) == 0) {
+        message.resize(message.size() - lenient.size());
+      }
+      throw ParseError(message, 0, 0, "", source_name);
+    }
+    warnings.push_back(std::move(warning));
+  }
+  row_count = table.item_count;
+  return complete;
 }
 
 void TabularParser::finish() {

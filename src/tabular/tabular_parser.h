@@ -27,6 +27,7 @@
 #include "core/primitive.h"
 #include "parser/native_forms.h"
 #include "parser/standard_header.h"
+#include "parser/standard_parser.h"
 #include "tabular/col_builder.h"
 
 namespace wrenfold {
@@ -65,11 +66,14 @@ class ColumnRequestError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// Columns to keep, in the order given: by name or by 1-based position.
+// Columns to keep, in the order given: by name or by 1-based position. With
+// `drop`, the columns to leave out instead, by name and by position at once
+// (readr's `-name` and `-1`); the others keep their order.
 struct ColumnSelection {
   bool by_name = true;
   std::vector<std::string> names;
   std::vector<std::uint64_t> positions;
+  bool drop = false;
 };
 
 struct TabularParseOptions {
@@ -101,10 +105,14 @@ struct TabularParseOptions {
   std::uint64_t skip = 0;
   // One warning naming the col_types names no column of the table has.
   bool report_unknown_col_types = false;
+  // Unquoted text cells read as NA.
+  NaTexts na;
 };
 
 // How the table at hand is read.
 enum class Layout : std::uint8_t { Native, Standard };
+
+class ItemTable;
 
 class TabularParser {
  public:
@@ -113,6 +121,9 @@ class TabularParser {
   static constexpr std::uint64_t kMinCapacity = 1000;
 
   explicit TabularParser(const TabularParseOptions& options);
+  ~TabularParser();
+  TabularParser(const TabularParser&) = delete;
+  TabularParser& operator=(const TabularParser&) = delete;
 
   // Whole reads: every row into `columns`, then the count check and the
   // warnings. The input is closed before they return.
@@ -146,6 +157,18 @@ class TabularParser {
   void restore_batch_texts();
   // After the last row: the count check and the warnings.
   void finish();
+
+  // After find_header(): what it found is no table but a TOON 4.0 list
+  // array whose items are objects (`key[N]:` then `- a: 1` lines). Its
+  // items are read with read_list_items() instead of next_row().
+  bool found_list_items() const { return list_start_.has_value(); }
+  // The items into `items` (its sink), through the TOON 4.0 decoder, from
+  // the item line the search stopped at; n_max stops the read early. The
+  // decoder's warnings join `warnings`. Returns whether the whole array was
+  // read.
+  bool read_list_items(ItemTable& items);
+  // A whole read of a list array leaves its columns here, not in `columns`.
+  std::unique_ptr<ItemTable> items;
 
   TabularParseOptions options;
   // Where numeric columns keep their values; null for plain memory. The R
@@ -211,6 +234,11 @@ class TabularParser {
 
   // Finding the header (tabular_header.cpp).
   struct Search;
+  // A TOON 4.0 list array the search wants, noted until its first item
+  // says whether it holds objects; true when it is an empty one, found.
+  bool note_list_header(Search& s, std::string_view line, std::uint64_t number);
+  bool list_items_follow(Search& s, std::string_view line, std::uint64_t number);
+  void found_empty_list(Search& s);
   // `accept`: a header found may be taken (not while "auto" is undecided).
   bool native_line(Search& s, std::string_view line, std::string_view text, std::uint64_t number,
                    bool accept);
@@ -295,6 +323,11 @@ class TabularParser {
   StandardHeader standard_header_;
   bool has_standard_header_ = false;
   std::vector<Source> sources_;
+  // The list array found: its header line and first item line, copied as
+  // the search met them, and the decoder's views of the copies.
+  std::string list_header_;
+  std::string list_first_item_;
+  std::optional<ListArrayLines> list_start_;
   // The cell each column of the frame takes, parallel to `columns`.
   std::vector<std::size_t> column_cells_;
   std::vector<ColumnRequest> column_requests_;

@@ -165,13 +165,13 @@ Primitive TabularParser::standard_cell(std::string_view token, std::string_view 
   if (token.empty()) return Primitive{Primitive::Empty, 0, 0.0, token};
   const char first = token[0];
   if (first == '"') {
-    if (plain_quoted(token)) return Primitive{Primitive::Text, 0, 0.0, token.substr(1, token.size() - 2)};
+    if (plain_quoted(token)) return Primitive{Primitive::Decoded, 0, 0.0, token.substr(1, token.size() - 2)};
     cell_scratch_.clear();
     QuoteProblem problem;
     if (!decode_quoted(token, cell_scratch_, options.strict, problem) && options.strict) {
       fail_at(problem.message, line, number, static_cast<std::size_t>(token.data() - line.data()) + problem.offset);
     }
-    return Primitive{Primitive::Text, 0, 0.0, cell_scratch_};
+    return Primitive{Primitive::Decoded, 0, 0.0, cell_scratch_};
   }
   if (token == "null") return Primitive{Primitive::Null, 0, 0.0, token};
   if (token == "true") return Primitive{Primitive::Bool, 1, 0.0, token};
@@ -226,7 +226,8 @@ void TabularParser::store_standard_row(std::string_view content, std::string_vie
   for (std::size_t k = 0; k < columns.size(); ++k) {
     const std::size_t cell = column_cells_[k];
     if (cell == kEntryKey) {
-      columns[k].set(batch_rows, Primitive{Primitive::Text, 0, 0.0, key_scratch_});
+      // An entry key is a key, never a missing value.
+      columns[k].set(batch_rows, Primitive{Primitive::Decoded, 0, 0.0, key_scratch_});
     } else if (cell < n) {
       columns[k].set(batch_rows, standard_cell(fields_[cell], line, number));
     } else {

@@ -145,6 +145,8 @@ frame_row_json <- function(df, i) {
   values <- lapply(df, function(col) {
     if (is.data.frame(col)) return(frame_row_json(col, i))
     if (is.list(col)) return(r_to_json(col[[i]]))
+    # A matrix column gives each row the array of its row.
+    if (is.matrix(col)) return(list(t = "arr", items = lapply(seq_len(ncol(col)), function(j) scalar_json(col[, j], i))))
     scalar_json(col, i)
   })
   list(t = "obj", keys = keys, values = unname(values))
@@ -232,4 +234,125 @@ json_frame <- function(rows) {
   })
   names(cols) <- keys
   structure(cols, row.names = c(NA_integer_, -length(rows)), class = "data.frame")
+}
+
+# Data frames TOON 4.0 cannot always write as a table: atomic columns with
+# list columns (elements of any generated value, NULL and NA included),
+# matrix columns and data-frame columns beside them. At least one row.
+gen_nested_frame <- function(nrow) {
+  df <- gen_frame(nrow)
+  extra <- sample(c("list", "list", "matrix", "frame"), sample(1:3, 1), replace = TRUE)
+  for (k in seq_along(extra)) {
+    name <- paste0(sample(c("l", "m", "g", "tags", "a b", "#x"), 1), k)
+    df[[name]] <- switch(extra[[k]],
+      list = lapply(seq_len(nrow), function(i) {
+        if (runif(1) < 0.15) return(sample(list(NULL, NA), 1)[[1]])
+        gen_value(2L)
+      }),
+      matrix = matrix(gen_atomic(nrow * 2L), nrow),
+      frame = {
+        inner <- gen_frame(nrow)
+        names(inner) <- make.unique(sample(c("x", "y", "z"), ncol(inner), replace = TRUE))
+        inner
+      })
+  }
+  df
+}
+
+# What read_toon_df(format = "standard") gives back for a frame
+# write_toon_df(format = "standard") wrote: where TOON 4.0 writes the rows
+# as a table (every row an object of the same keys, each field all
+# primitives or all non-empty objects that qualify in turn), the table's
+# columns, nested fields flattened; otherwise the columns of the list
+# items, a field holding an array or an object in any row a list column.
+standard_frame_expected <- function(df) {
+  rows <- lapply(seq_len(nrow(df)), function(i) frame_row_json(df, i))
+  columns <- if (json_tabular(rows)) table_columns(rows, "") else item_columns(rows)
+  structure(columns, row.names = c(NA_integer_, -nrow(df)), class = "data.frame")
+}
+
+json_tabular <- function(objects) {
+  if (!length(objects) || !all(vapply(objects, function(o) o$t == "obj" && length(o$keys) > 0L, NA))) {
+    return(FALSE)
+  }
+  keys <- objects[[1L]]$keys
+  if (anyDuplicated(keys)) return(FALSE)
+  for (o in objects) if (length(o$keys) != length(keys) || !setequal(o$keys, keys)) return(FALSE)
+  for (k in keys) {
+    cells <- lapply(objects, function(o) o$values[[match(k, o$keys)]])
+    types <- vapply(cells, `[[`, character(1), "t")
+    if (all(types %in% c("null", "bool", "num", "str"))) next
+    if (!all(types == "obj") || !json_tabular(cells)) return(FALSE)
+  }
+  TRUE
+}
+
+table_columns <- function(objects, prefix) {
+  out <- list()
+  for (k in objects[[1L]]$keys) {
+    cells <- lapply(objects, function(o) o$values[[match(k, o$keys)]])
+    if (cells[[1L]]$t == "obj") {
+      out <- c(out, table_columns(cells, paste0(prefix, k, ".")))
+    } else {
+      out[[length(out) + 1L]] <- infer_cells(cells)
+      names(out)[length(out)] <- paste0(prefix, k)
+    }
+  }
+  out
+}
+
+item_columns <- function(objects) {
+  keys <- character()
+  for (o in objects) keys <- union(keys, o$keys)
+  columns <- lapply(keys, function(k) {
+    cells <- lapply(objects, function(o) {
+      at <- which(o$keys == k)
+      if (length(at)) o$values[[at[length(at)]]] else list(t = "null")
+    })
+    types <- vapply(cells, `[[`, character(1), "t")
+    if (any(types %in% c("arr", "obj"))) return(lapply(cells, json_to_r))
+    infer_cells(cells)
+  })
+  names(columns) <- keys
+  columns
+}
+
+# Primitive cells as the column builder types them: the widest kind met
+# (logical < integer < double < character), booleans as 1 and 0 in a
+# numeric column, and in a character column numbers and booleans by the text
+# TOON 4.0 writes for them.
+infer_cells <- function(cells) {
+  types <- vapply(cells, `[[`, character(1), "t")
+  values <- lapply(cells, json_to_r)
+  rank <- vapply(seq_along(cells), function(i) {
+    switch(types[[i]], null = 0L, bool = 1L, str = 4L, if (is.integer(values[[i]])) 2L else 3L)
+  }, integer(1))
+  top <- max(0L, rank)
+  cell <- function(i, f, na) if (types[[i]] == "null") na else f(values[[i]])
+  n <- length(cells)
+  switch(top + 1L,
+    rep(NA, n),
+    vapply(seq_len(n), cell, logical(1), f = identity, na = NA),
+    vapply(seq_len(n), cell, integer(1), f = as.integer, na = NA_integer_),
+    vapply(seq_len(n), cell, double(1), f = as.double, na = NA_real_),
+    vapply(seq_len(n), cell, character(1), f = function(v) {
+      if (is.character(v)) v else if (is.logical(v)) tolower(as.character(v))
+      else as.character(to_toon(v, format = "standard"))
+    }, na = NA_character_))
+}
+
+# What read_toon_df(format = "native") gives back for a frame of atomic
+# columns write_toon_df(format = "native") wrote: whole-number doubles as
+# integers, columns of NA only as logical.
+native_frame_expected <- function(df) {
+  for (j in seq_along(df)) {
+    col <- df[[j]]
+    seen <- col[!is.na(col)]
+    if (!length(seen)) {
+      df[[j]] <- rep(NA, length(col))
+    } else if (is.double(col) && all(seen == trunc(seen)) && all(abs(seen) <= 2147483647)) {
+      df[[j]] <- as.integer(col)
+    }
+  }
+  df
 }

@@ -171,7 +171,7 @@ test_that("a callback error closes the connection opened for the stream", {
   con <- file(path)
   fds <- open_fds()
   expect_identical(error_text(toon_stream_rows(con, function(b) stop("boom"))),
-                   paste0("Callback error during streaming\n  File: ", path))
+                   paste0("Callback error during streaming\n  File: ", path, "\nCaused by error: boom"))
   expect_error(isOpen(con), "invalid connection")
   expect_identical(open_fds(), fds)
 })

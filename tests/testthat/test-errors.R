@@ -115,3 +115,110 @@ test_that("every prefix of a valid document gives a value or a classed error", {
     }
   }
 })
+
+test_that("a callback's error shows its own message under the stream's", {
+  f <- withr_tempfile()
+  writeLines(c("[2]{a}:", "  1", "  2"), f)
+  e <- tryCatch(toon_stream_rows(f, function(df) stop("boom"), format = "native"), error = identity)
+  expect_identical(conditionMessage(e), paste0("Callback error during streaming\n  File: ", f, "\nCaused by error: boom"))
+  expect_identical(e$message, paste0("Callback error during streaming\n  File: ", f))
+  expect_identical(conditionMessage(e$parent), "boom")
+  # As R prints it when nobody catches it.
+  printed <- tryCatch(stop(e), error = function(x) paste("Error:", conditionMessage(x)))
+  expect_match(printed, "Callback error during streaming.*\nCaused by error: boom$")
+  skip_on_cran()
+  script <- withr_tempfile(".R")
+  writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
+               sprintf("wrenfold::toon_stream_rows(%s, function(df) stop('boom'), format = 'native')", deparse(f))),
+             script)
+  out <- suppressWarnings(system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script),
+                                  stdout = TRUE, stderr = TRUE))
+  expect_true(any(out == "Caused by error: boom"), label = paste(out, collapse = "\n"))
+})
+
+test_that("warnings name the user's call, not an internal one", {
+  doc <- c("[3]{a}:", "  1", "  2")
+  f <- toon_file(doc)
+  cases <- list(
+    list(fun = "from_toon_df", expr = quote(from_toon_df(doc, format = "native"))),
+    list(fun = "read_toon_df", expr = quote(read_toon_df(f, format = "native"))),
+    list(fun = "toon_stream_rows", expr = quote(toon_stream_rows(f, function(df) NULL, format = "native"))),
+    list(fun = "from_toon", expr = quote(from_toon("a: 1\na: 2\n", format = "native"))),
+    list(fun = "read_toon", expr = quote(read_toon(toon_file("a: 1", "a: 2"), format = "native")))
+  )
+  for (case in cases) {
+    calls <- list()
+    withCallingHandlers(eval(case$expr), warning = function(w) {
+      calls[[length(calls) + 1L]] <<- conditionCall(w)
+      invokeRestart("muffleWarning")
+    })
+    expect_true(length(calls) > 0L, label = case$fun)
+    for (call in calls) {
+      expect_true(is.null(call) || identical(call[[1L]], as.name(case$fun)),
+                  label = paste(case$fun, "warned in", paste(deparse(call), collapse = " ")))
+    }
+  }
+})
+
+test_that("an argument of the wrong kind is described by its class", {
+  f <- withr_tempfile()
+  cases <- list(
+    list(x = matrix(1:4, 2), text = "a matrix"),
+    list(x = array(1:8, c(2, 2, 2)), text = "an array"),
+    list(x = factor("a"), text = "a factor"),
+    list(x = list(1, 2), text = "a list of length 2"),
+    list(x = 1:3, text = "an integer vector of length 3"),
+    list(x = c(1.5, 2), text = "a numeric vector of length 2"),
+    list(x = character(), text = "an empty character vector"),
+    list(x = c(TRUE, FALSE), text = "a logical vector of length 2"),
+    list(x = mean, text = "a function"),
+    list(x = globalenv(), text = "an environment"),
+    list(x = structure(list(), class = "lm"), text = "an object of class \"lm\""),
+    list(x = quote(a + b), text = "a call"),
+    list(x = as.name("a"), text = "a symbol"),
+    list(x = NULL, text = "NULL"),
+    list(x = 7L, text = "7")
+  )
+  for (case in cases) {
+    expect_error(write_toon_df(case$x, f, format = "standard"), paste0("`df` must be a data frame, not ", case$text),
+                 fixed = TRUE, class = "wrenfold_argument_error", label = case$text)
+  }
+})
+
+test_that("a value nested too deeply is an encoding error, in both layouts", {
+  deep <- list()
+  for (i in 1:1100) deep <- list(deep)
+  for (format in c("native", "standard")) {
+    e <- tryCatch(to_toon(deep, format = format), error = identity)
+    expect_s3_class(e, "wrenfold_encode_error")
+    expect_false(inherits(e, "wrenfold_parse_error"), label = format)
+    expect_identical(conditionMessage(e), "Maximum nesting depth exceeded")
+    expect_error(write_toon(deep, withr_tempfile(), format = format), class = "wrenfold_encode_error")
+  }
+})
+
+test_that("a file name given as TOON text is pointed to the file readers", {
+  dir <- tempfile()
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  path <- file.path(dir, "x.toon")
+  writeLines("a: 1", path)
+  old <- setwd(dir)
+  on.exit(setwd(old), add = TRUE)
+  cases <- list(
+    list(name = "from_toon, relative", expr = quote(from_toon("x.toon", format = "native")), reader = "read_toon"),
+    list(name = "from_toon, absolute", expr = quote(from_toon(path, format = "native")), reader = "read_toon"),
+    list(name = "from_toon_df", expr = quote(from_toon_df("x.toon", format = "native")), reader = "read_toon_df")
+  )
+  for (case in cases) {
+    w <- tryCatch(eval(case$expr), warning = identity)
+    expect_s3_class(w, "warning")
+    expect_match(conditionMessage(w), paste0("names an existing file: did you mean ", case$reader, "\\("),
+                 label = case$name)
+  }
+  # Text that names no file, several lines, or a directory: no warning.
+  for (text in list("missing.toon", "x.toon\nb: 2", ".", c("x.toon", "b: 2"))) {
+    expect_identical(warning_texts(tryCatch(from_toon(text, format = "native"), error = function(e) NULL)),
+                     character(), label = paste(text, collapse = "|"))
+  }
+})

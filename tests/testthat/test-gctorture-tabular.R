@@ -32,3 +32,21 @@ test_that("TOON 4.0 tables, selections and converted columns protect what they a
                                   day = as.Date(c("2024-01-02", "2024-01-03", NA)), geo.lon = c("x", "3", "5")))
   expect_identical(batches, list(data.frame(.key = c("b c", "d"), day = c("2024-01-03", NA), n = 2:3)))
 })
+
+test_that("lists of objects, their list columns and their batches protect what they allocate", {
+  skip_if(Sys.getenv("WRENFOLD_GCTORTURE") == "", "run through make gctorture")
+  text <- c("[3]:", "  - id: 1", "    name: NA", "    tags[2]: a,b", "  - id: x", "    geo:", "      lat: 1.5",
+            "  - id: 3", "    when: 2024-01-02")
+  path <- toon_file(text)
+  gctorture(TRUE)
+  df <- from_toon_df(text, na = "NA", col_types = c(when = "Date"), format = "standard")
+  kept <- toon_stream_rows(path, function(b) b[c("id", "tags")], batch_size = 2L, format = "standard")
+  gctorture(FALSE)
+  expect_identical(df$id, c("1", "x", "3"))
+  expect_identical(df$name, c(NA, NA, NA))
+  expect_identical(df$tags, list(c("a", "b"), NULL, NULL))
+  expect_identical(df$geo, list(NULL, list(lat = 1.5), NULL))
+  expect_identical(df$when, as.Date(c(NA, NA, "2024-01-02")))
+  expect_identical(kept$id, c("1", "x", "3"))
+  expect_identical(kept$tags[[1]], c("a", "b"))
+})

@@ -143,3 +143,36 @@ test_that("a byte-order mark is skipped by every reader", {
   toon_stream_rows(f, function(b) got <<- b, key = "rows")
   expect_identical(got, read_toon_df(plain, key = "rows"))
 })
+
+test_that("every data frame write_toon_df() writes comes back, list columns included", {
+  set.seed(2425)
+  f <- withr_tempfile()
+  for (i in 1:150) {
+    nested <- runif(1) < 0.7
+    # A frame without rows and with list columns is written `[]`, and comes
+    # back without columns.
+    df <- if (nested) gen_nested_frame(sample(0:5, 1)) else gen_frame(sample(1:5, 1))
+    label <- paste(if (nested) "nested frame" else "frame", i)
+    delimiter <- sample(c(",", "\t", "|"), 1)
+    write_toon_df(df, f, format = "standard", delimiter = delimiter)
+    got <- read_toon_df(f, format = "standard")
+    expect_identical(got, standard_frame_expected(df), label = label)
+    # A stream gives the same rows, batch by batch.
+    size <- sample(1:3, 1)
+    batches <- list()
+    toon_stream_rows(f, function(b) {
+      batches[[length(batches) + 1L]] <<- b
+      NULL
+    }, batch_size = size, format = "standard")
+    for (k in seq_along(batches)) {
+      expect_identical(batches[[k]], read_toon_df(f, skip = (k - 1) * size, n_max = size, format = "standard"),
+                       label = paste(label, "batch", k))
+    }
+    # The native layout holds atomic columns only.
+    if (!nested) {
+      write_toon_df(df, f, format = "native", strict = FALSE)
+      expect_equal(suppressWarnings(read_toon_df(f, format = "native")), native_frame_expected(df),
+                   label = paste(label, "native"), ignore_attr = "row.names")
+    }
+  }
+})

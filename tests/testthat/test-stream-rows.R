@@ -119,7 +119,7 @@ test_that("a callback that fails ends the stream and leaves no file open", {
         calls <<- calls + 1L
         if (calls == 3L) stop("boom")
       }, batch_size = 2L)))
-    expect_identical(got, paste0("Callback error during streaming\n  File: ", path))
+    expect_identical(got, paste0("Callback error during streaming\n  File: ", path, "\nCaused by error: boom"))
     expect_identical(calls, 3L)
   }
   # A warning of the callback under warn = 2 is an error of the callback.
@@ -127,7 +127,8 @@ test_that("a callback that fails ends the stream and leaves no file open", {
   capture.output(type = "message",
     got <- error_text(toon_stream_rows(path, function(df) warning("careful"), batch_size = 5L)))
   options(old)
-  expect_identical(got, paste0("Callback error during streaming\n  File: ", path))
+  expect_identical(got, paste0("Callback error during streaming\n  File: ", path,
+                               "\nCaused by error: (converted from warning) careful"))
   # And a warning of the stream itself under warn = 2 fails after the batches.
   old <- options(warn = 2)
   got <- error_text(toon_stream_rows(rows_file(2, "[9]{a,b}:"), function(df) NULL))

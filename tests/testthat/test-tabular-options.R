@@ -161,7 +161,7 @@ test_that("col_types as one letter per column", {
 
 test_that("the new arguments are checked in R", {
   cases <- list(
-    list(args = list(n_max = -1), error = "`n_max` must be a single non-negative number"),
+    list(args = list(n_max = -2), error = "`n_max` must be a single non-negative number"),
     list(args = list(n_max = NA), error = "`n_max` must be a single non-negative number"),
     list(args = list(skip = 1.5), error = "`skip` must be a single non-negative whole number"),
     list(args = list(skip = Inf), error = "`skip` must be a single non-negative whole number"),
@@ -172,5 +172,114 @@ test_that("the new arguments are checked in R", {
   for (case in cases) {
     expect_error(do.call(from_toon_df, c(list(native_rows), case$args)), case$error, fixed = TRUE,
                  class = "wrenfold_argument_error", label = deparse(case$args))
+  }
+})
+
+test_that("na reads unquoted text cells as NA, in every layout and in streams", {
+  cases <- list(
+    list(name = "native", format = "native", na = c("", "NA"),
+         text = c("[4]{a,b}:", "  1, NA", "  2, \"NA\"", "  3, ", "  4, \"\""),
+         want = data.frame(a = 1:4, b = c(NA, "NA", NA, ""))),
+    list(name = "TOON 4.0", format = "standard", na = c("", "NA"),
+         text = c("t[4]{a,b}:", "  1,NA", "  2,\"NA\"", "  3,", "  4,\"\""),
+         want = data.frame(a = 1:4, b = c(NA, "NA", NA, ""))),
+    list(name = "a column stays numeric", format = "standard", na = c("-", "n/a"),
+         text = c("t[3]{n}:", "  1", "  n/a", "  -"),
+         want = data.frame(n = c(1L, NA, NA))),
+    list(name = "numbers and booleans are never NA", format = "standard", na = c("1", "true"),
+         text = c("t[2]{n,b}:", "  1,true", "  2,false"),
+         want = data.frame(n = 1:2, b = c(TRUE, FALSE))),
+    list(name = "the default takes no text for NA", format = "standard", na = character(),
+         text = c("t[3]{s,n}:", "  NA,1", "  ,2", "  null,3"),
+         want = data.frame(s = c("NA", "", NA), n = 1:3)),
+    list(name = "entry keys stay keys", format = "standard", na = "NA",
+         text = c("t[2:]{v}:", "  NA: NA", "  b: 2"),
+         want = data.frame(.key = c("NA", "b"), v = c(NA, 2L))),
+    list(name = "list items", format = "standard", na = "NA",
+         text = c("[2]:", "  - s: NA", "  - s: \"NA\""),
+         want = data.frame(s = c(NA, "NA")))
+  )
+  for (case in cases) {
+    got <- from_toon_df(case$text, na = case$na, format = case$format)
+    expect_identical(got, case$want, label = case$name)
+    expect_identical(streamed(case$text, na = case$na, format = case$format, batch_size = 1L), case$want,
+                     label = paste(case$name, "(stream)"))
+  }
+  # Columns converted in R see the NA, not the text.
+  lines <- c("[2]{d}:", "  \"2024-01-02\"", "  n/a")
+  expect_identical(warning_texts(df <- from_toon_df(lines, na = "n/a", col_types = c(d = "Date"), format = "native")),
+                   character())
+  expect_identical(df$d, as.Date(c("2024-01-02", NA)))
+  for (bad in list(NA_character_, 1, NULL, list("NA"))) {
+    expect_error(from_toon_df(native_rows, na = bad), "`na` must be a character vector without NA",
+                 class = "wrenfold_argument_error", label = deparse(bad))
+  }
+})
+
+test_that("what the writers write reads back with na set, strings quoted as written", {
+  df <- data.frame(s = c("NA", "", "x", NA))
+  f <- withr_tempfile()
+  for (format in c("native", "standard")) {
+    write_toon_df(df, f, format = format)
+    expect_identical(read_toon_df(f, format = format), df, label = format)
+    # TOON 4.0 writes "NA" bare, as a text: that one is taken for NA when
+    # asked; the empty string is written quoted and stays.
+    want <- if (format == "native") df else data.frame(s = c(NA, "", "x", NA))
+    expect_identical(read_toon_df(f, na = c("", "NA"), format = format), want, label = format)
+  }
+})
+
+test_that("n_max = Inf and n_max = -1 read every row", {
+  for (n_max in list(Inf, -1, -1L)) {
+    expect_identical(from_toon_df(native_rows, n_max = n_max), from_toon_df(native_rows), label = deparse(n_max))
+    expect_identical(streamed(native_rows, n_max = n_max), from_toon_df(native_rows), label = deparse(n_max))
+  }
+  for (bad in list(-2, -Inf, NA, "all", c(1, 2))) {
+    expect_error(from_toon_df(native_rows, n_max = bad), "`n_max` must be a single non-negative number, or Inf or -1",
+                 fixed = TRUE, class = "wrenfold_argument_error", label = deparse(bad))
+  }
+})
+
+test_that("col_select leaves columns out with negative positions and -name", {
+  full <- from_toon_df(native_rows)
+  k <- 2
+  drop <- c(-1, -3)
+  cases <- list(
+    list(name = "one position", select = quote(-1), want = c("name", "score")),
+    list(name = "positions", select = quote(c(-1, -3)), want = "name"),
+    list(name = "positions in a variable", select = quote(drop), want = "name"),
+    list(name = "a position held in a variable", select = quote(-(k)), want = c("id", "score")),
+    list(name = "a name", select = quote(-name), want = c("id", "score")),
+    list(name = "a quoted name", select = quote(-"score"), want = c("id", "name")),
+    list(name = "names", select = quote(c(-id, -score)), want = "name"),
+    list(name = "names and positions", select = quote(c(-id, -3)), want = "name"),
+    list(name = "repeats", select = quote(c(-1, -1)), want = c("name", "score")),
+    list(name = "every column", select = quote(c(-1, -2, -3)), want = character())
+  )
+  for (case in cases) {
+    got <- eval(bquote(from_toon_df(native_rows, col_select = .(case$select))))
+    expect_identical(got, full[case$want], label = case$name)
+    got <- eval(bquote(streamed(native_rows, col_select = .(case$select))))
+    if (length(case$want)) expect_identical(got, full[case$want], label = paste(case$name, "(stream)"))
+    got <- eval(bquote(read_toon_df(toon_file(native_rows), col_select = .(case$select))))
+    expect_identical(got, full[case$want], label = paste(case$name, "(file)"))
+  }
+  # TOON 4.0 tables, keyed ones included, and ragged rows beside them.
+  expect_identical(names(from_toon_df(standard_rows, col_select = -.key)), c("name", "score"))
+  # Columns ragged rows add are kept too (named by their place in the frame).
+  expect_identical(names(suppressWarnings(from_toon_df(c("[]{a,b}:", " 1,2,3"), col_select = -a, format = "native"))), c("b", "V2"))
+  mistakes <- list(
+    list(select = quote(c(1, -2)), error = "`col_select` cannot both keep columns and leave columns out"),
+    list(select = quote(c(-id, name)), error = "`col_select` cannot both keep columns and leave columns out"),
+    list(select = quote(c(-id, "name")), error = "`col_select` cannot both keep columns and leave columns out"),
+    list(select = quote(-zz), error = "`col_select` names columns the table does not have: \"zz\""),
+    list(select = quote(-4), error = "`col_select` holds position 4 but the table has 3 columns"),
+    list(select = quote(-""), error = "`col_select` must be column names or positions"),
+    list(select = quote(c(-id, -1.5)), error = "`col_select` must be column names or positions"),
+    list(select = quote(c(-1, 0)), error = "`col_select` must be column names or positions")
+  )
+  for (case in mistakes) {
+    expect_error(eval(bquote(from_toon_df(native_rows, col_select = .(case$select)))), case$error, fixed = TRUE,
+                 class = "wrenfold_argument_error", label = deparse(case$select))
   }
 })

@@ -136,10 +136,15 @@ test_that("auto reads a table natively when the lines up to its first row show a
     expect_identical(read("auto"), read(case$layout), label = case$name)
     f <- toon_file(case$text)
     got <- list()
-    toon_stream_rows(f, function(df) got[[length(got) + 1L]] <<- df, key = case$key, batch_size = 1L)
+    toon_stream_rows(f, function(df) {
+      got[[length(got) + 1L]] <<- df
+      NULL
+    }, key = case$key, batch_size = 1L)
     want <- list()
-    toon_stream_rows(f, function(df) want[[length(want) + 1L]] <<- df, key = case$key, batch_size = 1L,
-                     format = case$layout)
+    toon_stream_rows(f, function(df) {
+      want[[length(want) + 1L]] <<- df
+      NULL
+    }, key = case$key, batch_size = 1L, format = case$layout)
     expect_identical(got, want, label = paste(case$name, "(stream)"))
   }
   # Without a native form, TOON 4.0's errors stand.
@@ -197,6 +202,10 @@ test_that("fixtures read under auto as the layout their forms say", {
     auto <- read_as(name, "auto")
     if (name %in% native_writer) {
       expect_identical(auto, read_as(name, "native"), label = name)
+    } else if (name == "list-items-list-column.toon") {
+      # TOON 4.0 list items, which the native rules do not read as a table.
+      expect_true(is.data.frame(auto), label = name)
+      expect_identical(auto, read_as(name, "standard"), label = name)
     } else {
       expect_identical(auto, read_as(name, "standard"), label = name)
     }
