@@ -27,6 +27,54 @@ std::int64_t indent_of(std::string_view line) {
   return static_cast<std::int64_t>(i);
 }
 
+// A native cell of the kinds a column settled on stored straight into it:
+// what classify_primitive() and ColBuilder::store() would make of it,
+// without classifying it first. `token` is trimmed. False, with nothing
+// stored, for every other cell.
+bool store_native_fast(ColBuilder& column, std::string_view token) {
+  switch (column.col_type) {
+    case ColType::Integer: {
+      std::int32_t value;
+      if (native_int(token, value)) {
+        column.append_integer(value);
+        return true;
+      }
+      break;
+    }
+    case ColType::Double: {
+      double value;
+      if (native_double(token, value)) {
+        column.append_double(value);
+        return true;
+      }
+      break;
+    }
+    case ColType::Logical:
+      if (token == "true" || token == "false") {
+        column.append_logical(token[0] == 't');
+        return true;
+      }
+      break;
+    case ColType::Character:
+      // A character column keeps every bare token as written (numbers and
+      // booleans included); null and quoted tokens are read.
+      if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
+        column.append_unquoted(token.substr(1, token.size() - 2));
+        return true;
+      }
+      if (token == "null" || (!token.empty() && token.front() == '"')) break;
+      column.append_text(token);
+      return true;
+    case ColType::Unset:
+      break;
+  }
+  if (token == "null") {
+    column.append_null();
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 RaggedRows ragged_rows_policy(std::string_view name) {
@@ -96,6 +144,9 @@ void TabularParser::reset(const std::string& name) {
   stopped_early_ = false;
   stored_total_ = 0;
   native_gap_ = false;
+  cell_columns_.clear();
+  mapped_width_ = 0;
+  mapped_columns_ = 0;
   entry_keys_.clear();
   batch_text_.clear();
   batch_ends_.clear();
@@ -269,6 +320,15 @@ bool TabularParser::next_row() {
       }
       // Nothing after the table is read: the rest belongs to other values.
       if (role == LineRole::End) return false;
+      if (layout_decided) {
+        // The layout is settled: a row is split (a trailing comment cut in
+        // the same pass) and each cell read as its column expects.
+        split_row(text, delimiter, fields_, options.allow_comments);
+        const bool stored = storing();
+        store_row(text, line, number, false);
+        if (stored) return true;
+        continue;
+      }
       // The native writer's rows are split and classified in one pass; any
       // other row is split here (a trailing comment cut in the same pass)
       // and its cells classified as they are stored.
@@ -350,7 +410,7 @@ void TabularParser::store_row(std::string_view text, std::string_view line, std:
       columns[k].set_null(batch_rows);
     } else if (classified) {
       columns[k].set(batch_rows, cells_[cell]);
-    } else {
+    } else if (!store_native_fast(columns[k], fields_[cell])) {
       columns[k].set(batch_rows, fields_[cell]);
     }
   }
