@@ -76,10 +76,11 @@ bool DocumentReader::standard_evident(const Input& input) const {
   return false;
 }
 
-Document DocumentReader::read(const Input& input, ItemSink* native_sink) {
+Document DocumentReader::read(const Input& input, ItemSink* native_sink, ItemSink* standard_sink) {
   Document out;
   if (options_.layout == Layout::Standard) {
     StandardParser parser(options_.standard);
+    parser.set_item_sink(unless_whole(standard_sink));
     out.root = input.parse(parser);
     out.warnings = std::move(parser.warnings);
     out.layout = Layout::Standard;
@@ -87,6 +88,7 @@ Document DocumentReader::read(const Input& input, ItemSink* native_sink) {
   }
   if (options_.layout == Layout::Auto && standard_evident(input)) {
     StandardParser parser(strict_standard(options_.standard));
+    parser.set_item_sink(unless_whole(standard_sink));
     try {
       out.root = input.parse(parser);
       out.warnings = std::move(parser.warnings);
@@ -103,17 +105,18 @@ Document DocumentReader::read(const Input& input, ItemSink* native_sink) {
   return out;
 }
 
-Document DocumentReader::read_string(const char* data, std::size_t size, ItemSink* native_sink) {
+Document DocumentReader::read_string(const char* data, std::size_t size, ItemSink* native_sink,
+                                     ItemSink* standard_sink) {
   Input input;
   input.data = data;
   input.size = size;
-  return read(input, native_sink);
+  return read(input, native_sink, standard_sink);
 }
 
-Document DocumentReader::read_file(const std::string& path, ItemSink* native_sink) {
+Document DocumentReader::read_file(const std::string& path, ItemSink* native_sink, ItemSink* standard_sink) {
   Input input;
   input.path = &path;
-  return read(input, native_sink);
+  return read(input, native_sink, standard_sink);
 }
 
 Counted DocumentReader::count(const Input& input) {

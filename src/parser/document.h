@@ -65,10 +65,11 @@ class DocumentReader {
   explicit DocumentReader(const DocumentOptions& options) : options_(options) {}
 
   // A document read by the native rules hands the items of its outermost
-  // arrays to `native_sink` when one is given (see ItemSink); one read by
-  // TOON 4.0 is always whole.
-  Document read_string(const char* data, std::size_t size, ItemSink* native_sink = nullptr);
-  Document read_file(const std::string& path, ItemSink* native_sink = nullptr);
+  // arrays to `native_sink` when one is given (see ItemSink), one read by
+  // TOON 4.0 to `standard_sink`: each layout's reading of R values differs.
+  Document read_string(const char* data, std::size_t size, ItemSink* native_sink = nullptr,
+                       ItemSink* standard_sink = nullptr);
+  Document read_file(const std::string& path, ItemSink* native_sink = nullptr, ItemSink* standard_sink = nullptr);
   // Neither builds the whole tree: each reads the document through the
   // parser's buffer and keeps at most one item of an outermost array.
   Validation validate_string(const char* data, std::size_t size);
@@ -82,7 +83,7 @@ class DocumentReader {
   ItemSink* unless_whole(ItemSink* sink) const { return options_.whole_tree ? nullptr : sink; }
   // Whether an "auto" document may be TOON 4.0: see the definition.
   bool standard_evident(const Input& input) const;
-  Document read(const Input& input, ItemSink* native_sink);
+  Document read(const Input& input, ItemSink* native_sink, ItemSink* standard_sink);
   Validation validate(const Input& input);
   Counted count(const Input& input);
 

@@ -394,9 +394,73 @@ void TabularParser::fit_row_width(std::size_t n, std::string_view line, std::uin
   width_ = n;
 }
 
+void TabularParser::stage_native_cells() {
+  if (mapped_width_ != width_ || mapped_columns_ != columns.size()) map_cells();
+  for (std::size_t j = 0; j < width_; ++j) {
+    StagedCell& cell = staged_[j];
+    const std::string_view token = fields_[j];
+    const std::size_t column = cell_columns_[j];
+    cell.kind = StagedCell::Token;
+    cell.text = token;
+    if (column == kNoColumn) continue;
+    switch (columns[column].col_type) {
+      case ColType::Integer:
+        if (native_int(token, cell.int_value)) cell.kind = StagedCell::Integer;
+        break;
+      case ColType::Double:
+        if (native_double(token, cell.double_value)) cell.kind = StagedCell::Double;
+        break;
+      case ColType::Logical:
+        if (token == "true" || token == "false") {
+          cell.kind = StagedCell::Logical;
+          cell.int_value = token[0] == 't' ? 1 : 0;
+        }
+        break;
+      case ColType::Character: {
+        // Every bare token is kept as written (numbers and booleans too);
+        // null and quoted tokens are read.
+        const bool quoted = token.size() >= 2 && token.front() == '"' && token.back() == '"';
+        if (quoted) {
+          cell.text = token.substr(1, token.size() - 2);
+          cell.kind = cell.text.find('\\') == std::string_view::npos ? StagedCell::Text : StagedCell::Quoted;
+        } else if (token == "null") {
+          cell.kind = StagedCell::Null;
+        } else if (token.empty() || token.front() != '"') {
+          cell.kind = StagedCell::Text;
+        }
+        if (cell.kind == StagedCell::Text) {
+          // The look-up of the text starts now and ends when the row is
+          // stored, the other cells read in between.
+          const StringValues& texts = columns[column].string_values;
+          cell.hash = texts.looking_up() ? texts.hash_of(cell.text) : 0;
+        }
+        break;
+      }
+      case ColType::Unset:
+        break;
+    }
+  }
+}
+
 void TabularParser::store_row(std::string_view text, std::string_view line, std::uint64_t number,
                               bool classified) {
   const std::size_t n = fields_.size();
+  if (!classified && n == width_ && width_ > 0 && storing()) {
+    // A row of the table's width: each cell read as its column expects.
+    min_fields = std::min<std::uint64_t>(min_fields, n);
+    max_fields = std::max<std::uint64_t>(max_fields, n);
+    ++row_count;
+    if (batch_rows >= static_cast<std::uint64_t>(INT_MAX)) too_many_rows();
+    stage_native_cells();
+    store_staged(line, number, false);
+    if (keep_texts_) {
+      batch_text_.append(text.data(), text.size());
+      batch_ends_.push_back(batch_text_.size());
+    }
+    ++batch_rows;
+    ++stored_total_;
+    return;
+  }
   min_fields = std::min<std::uint64_t>(min_fields, n);
   max_fields = std::max<std::uint64_t>(max_fields, n);
   const bool stored = storing();

@@ -249,8 +249,12 @@ class TabularParser {
   // read as its column expects, into staged_. False when the row has more
   // or fewer cells than the table's width (nothing is stored either way).
   bool stage_standard_cells(std::string_view content);
-  // The staged cells into their columns.
-  void store_staged(std::string_view line, std::uint64_t number);
+  // A native row of the table's width, split in fields_: each cell read as
+  // its column expects, into staged_.
+  void stage_native_cells();
+  // The staged cells into their columns; Token cells by the layout's general
+  // reading.
+  void store_staged(std::string_view line, std::uint64_t number, bool standard);
   // The column each cell of the table goes to (kNoColumn for none).
   void map_cells();
   [[noreturn]] void fail_at(const std::string& message, std::string_view line, std::uint64_t number,
@@ -299,7 +303,8 @@ class TabularParser {
   // A cell read by its column's fast reading before it is stored: a value
   // of the column's type, or the trimmed token for the general reading.
   struct StagedCell {
-    enum Kind : std::uint8_t { Null, Integer, Double, Logical, Text, Token };
+    // Quoted: a native quoted cell's content, escapes still to decode.
+    enum Kind : std::uint8_t { Null, Integer, Double, Logical, Text, Quoted, Token };
     Kind kind = Token;
     // A Text's hash in its column's table, its look-up started.
     std::uint32_t hash = 0;

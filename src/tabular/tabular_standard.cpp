@@ -382,7 +382,7 @@ bool TabularParser::stage_standard_cells(std::string_view content) {
   return true;
 }
 
-void TabularParser::store_staged(std::string_view line, std::uint64_t number) {
+void TabularParser::store_staged(std::string_view line, std::uint64_t number, bool standard) {
   for (std::size_t k = 0; k < columns.size(); ++k) {
     ColBuilder& column = columns[k];
     const StagedCell& cell = staged_[column_cells_[k]];
@@ -392,8 +392,13 @@ void TabularParser::store_staged(std::string_view line, std::uint64_t number) {
       case StagedCell::Double: column.append_double(cell.double_value); break;
       case StagedCell::Logical: column.append_logical(cell.int_value != 0); break;
       case StagedCell::Text: column.append_text(cell.text, cell.hash); break;
+      case StagedCell::Quoted: column.append_unquoted(cell.text); break;
       case StagedCell::Token:
-        if (!store_standard_fast(column, cell.text)) column.set(batch_rows, standard_cell(cell.text, line, number));
+        if (!standard) {
+          column.set(batch_rows, cell.text);
+        } else if (!store_standard_fast(column, cell.text)) {
+          column.set(batch_rows, standard_cell(cell.text, line, number));
+        }
         break;
     }
   }
@@ -406,7 +411,7 @@ void TabularParser::store_standard_row(std::string_view content, std::string_vie
     max_fields = std::max<std::uint64_t>(max_fields, width_);
     ++row_count;
     if (batch_rows >= static_cast<std::uint64_t>(INT_MAX)) too_many_rows();
-    store_staged(line, number);
+    store_staged(line, number, true);
     if (streaming_) {
       batch_text_.append(content.data(), content.size());
       batch_ends_.push_back(batch_text_.size());
