@@ -67,6 +67,7 @@ void write_standard_table(FrameColumns& frame, const StandardEncodeOptions& opti
   style.delimiter = options.delimiter;
   style.indent = static_cast<std::size_t>(options.indent);
   const RowWriter writer(style);
+  frame.decide_quotes(options.delimiter);
   for (std::size_t begin = 0; begin < rows; begin += kPiece) {
     const std::size_t stop = std::min(rows, begin + kPiece);
     frame.load_texts(begin, stop);

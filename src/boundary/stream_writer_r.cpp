@@ -121,6 +121,7 @@ void write_batch(StreamWriter& writer, SEXP df) {
   if (TYPEOF(df) != VECSXP) not_a_batch(df);
   // TOON 4.0 rows spell dates; native rows write their numbers.
   FrameColumns frame(df, match_fields(writer, df), writer.row_style.standard);
+  if (writer.row_style.standard) frame.decide_quotes(writer.row_style.delimiter);
   writer.write_header();
   // Pieces of rows, so that the text of a large batch is never held at once.
   constexpr std::size_t kPiece = 4096;
