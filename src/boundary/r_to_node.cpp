@@ -119,6 +119,22 @@ bool dims_fit(SEXP dim, R_xlen_t length) {
 
 class Mapper {
  public:
+  friend class RItems;
+
+  // The named list `x` as an object whose fields marked in `skip` are left
+  // null (their values are written from elsewhere).
+  NodePtr object_except(SEXP x, const std::vector<std::unique_ptr<ArraySource>>& skip) {
+    const R_xlen_t n = Rf_xlength(x);
+    const SEXP* name_data = string_data(attribute(x, R_NamesSymbol));
+    NodePtr node = Node::make_object();
+    node->object_entries.reserve(static_cast<std::size_t>(n));
+    for (R_xlen_t i = 0; i < n; ++i) {
+      NodePtr v = skip[static_cast<std::size_t>(i)] ? Node::make_null() : value(list_elt(x, i), 1);
+      node->object_entries.emplace_back(key_text(name_data, i), std::move(v));
+    }
+    return node;
+  }
+
   NodePtr value(SEXP x, int depth) {
     if (x == R_NilValue) return Node::make_null();
     const int type = TYPEOF(x);
@@ -378,11 +394,71 @@ class Mapper {
   }
 };
 
+// The items of an array of the JSON model, one tree at a time.
+class RItems : public ArraySource {
+ public:
+  enum class Kind { List, Rows, Elements };
+
+  RItems(SEXP x, Kind kind, int depth) : x_(x), kind_(kind), depth_(depth) {
+    check_depth(depth);
+    if (kind == Kind::List) {
+      size_ = static_cast<std::size_t>(Rf_xlength(x));
+    } else {
+      mapper_.open(reader_, x, depth);
+      size_ = static_cast<std::size_t>(reader_.length);
+    }
+  }
+
+  std::size_t size() const override { return size_; }
+
+  std::shared_ptr<Node> item(std::size_t i) override {
+    const R_xlen_t at = static_cast<R_xlen_t>(i);
+    switch (kind_) {
+      case Kind::List: return mapper_.value(list_elt(x_, at), depth_ + 1);
+      case Kind::Rows: return mapper_.row(reader_, at, depth_ + 1);
+      case Kind::Elements: return mapper_.element(reader_, at, depth_ + 1);
+    }
+    return Node::make_null();
+  }
+
+ private:
+  SEXP x_;
+  Kind kind_;
+  int depth_;
+  Mapper mapper_;
+  Reader reader_;
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 std::shared_ptr<Node> r_to_node(SEXP x) {
   Mapper mapper;
   return mapper.value(x, 0);
+}
+
+std::shared_ptr<Node> r_to_node_fields(SEXP x, const std::vector<std::unique_ptr<ArraySource>>& skip) {
+  Mapper mapper;
+  return mapper.object_except(x, skip);
+}
+
+std::unique_ptr<ArraySource> r_items(SEXP x, int depth) {
+  const int type = TYPEOF(x);
+  if (type == VECSXP) {
+    if (OBJECT(x)) {
+      if (Rf_inherits(x, "data.frame")) return std::make_unique<RItems>(x, RItems::Kind::Rows, depth);
+      // A POSIXlt is converted first, by r_to_node().
+      if (Rf_inherits(x, "POSIXlt")) return nullptr;
+    }
+    SEXP names = attribute(x, R_NamesSymbol);
+    if (TYPEOF(names) == STRSXP && Rf_xlength(names) == Rf_xlength(x)) return nullptr;
+    return std::make_unique<RItems>(x, RItems::Kind::List, depth);
+  }
+  if (type != LGLSXP && type != INTSXP && type != REALSXP && type != STRSXP) return nullptr;
+  // Arrays of arrays (matrices) and scalars are made whole.
+  if (attribute(x, R_DimSymbol) != R_NilValue) return nullptr;
+  if (Rf_xlength(x) == 1 && !Rf_inherits(x, "AsIs")) return nullptr;
+  return std::make_unique<RItems>(x, RItems::Kind::Elements, depth);
 }
 
 }  // namespace wrenfold
