@@ -22,7 +22,7 @@ bench_args <- function(defaults) {
 bench_sizes <- function(scale) {
   s <- function(n) as.integer(pmax(1000, round(n * scale)))
   list(
-    rows = s(1e6), records = s(1e5), yaml_records = s(1e4), big_rows = s(2.5e6),
+    rows = s(1e6), records = s(1e5), yaml_records = s(1e4), big_rows = s(2.5e6), chars = s(9e4),
     ragged = s(c(1e4, 3e4, 1e5, 3e5, 1e6))
   )
 }

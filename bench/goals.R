@@ -36,27 +36,59 @@ time_case <- function(setup, code) {
 
 ragged <- function(n) sprintf(
   'p <- tempfile(); writeLines(c("[1]{a}:", paste0("  ", paste(seq_len(%d), collapse = ", "))), p)', n)
-read_text <- function(name) sprintf('txt <- readChar(D("%s"), file.size(D("%s")), useBytes = TRUE)', name, name)
-framed <- 'df <- readRDS(D("table.rds")); out <- tempfile()'
 
-cases <- list(
-  fread1 = list("", 'data.table::fread(D("table.csv"), nThread = 1L)'),
-  rdf = list("", 'read_toon_df(D("table.toon"))', "fread1", 1),
-  rdf_std = list("", 'read_toon_df(D("table-std.toon"))', "rdf", 1),
-  fromjson = list(read_text("nested.json"), "jsonlite::fromJSON(txt, simplifyVector = FALSE)"),
-  from = list(read_text("nested.toon"), "from_toon(txt)", "fromjson", 0.5),
-  fwrite1 = list(framed, "data.table::fwrite(df, out, nThread = 1L)"),
-  write = list(framed, "write_toon_df(df, out, strict = FALSE)", "fwrite1", 0.8),
-  write_std = list(framed, 'write_toon_df(df, out, format = "standard")', "fwrite1", 1.1),
-  info_big = list("", 'toon_info(D("big.toon"))'),
-  info_table = list("", 'toon_info(D("table.toon"))'),
-  validate_big = list("", 'validate_toon(D("big.toon"), is_file = TRUE)'),
-  fread_big = list("", 'data.table::fread(D("big.csv"))'),
-  rdf_big = list("", 'read_toon_df(D("big.toon"))', "fread_big", 1),
-  read_big = list("", 'read_toon(D("big.toon"))', "rdf_big", 2),
-  ragged_100k = list(ragged(1e5), 'read_toon_df(p, ragged_rows = "expand")'),
-  ragged_1m = list(ragged(1e6), 'read_toon_df(p, ragged_rows = "expand")')
+# Each goal case names its peer and the ratio it must stay within. One
+# core: fread and fwrite are given one thread, and the module has one.
+framed <- function(name) sprintf('df <- readRDS(D("%s.rds")); out <- tempfile(fileext = ".toon")', name)
+fread1 <- function(name) sprintf('data.table::fread(D("%s.csv"), nThread = 1L)', name)
+rdf <- function(file, format) sprintf('read_toon_df(D("%s"), format = "%s")', file, format)
+routine_rdf <- function(file) sprintf(
+  '.Call(wrenfold:::C_read_toon_df, D("%s"), NULL, TRUE, FALSE, FALSE, TRUE, NULL, "error", "error", Inf)', file)
+table_cases <- function(name) {
+  std <- paste0(name, "-std.toon")
+  setNames(list(
+    list("", fread1(name)),
+    list("", rdf(paste0(name, ".toon"), "native"), paste0("fread1_", name), 0.8),
+    list("", rdf(std, "standard"), paste0("fread1_", name), 0.8),
+    list("", rdf(std, "auto"), paste0("rdf_std_", name), 1.1),
+    list("", sprintf('read_toon(D("%s"))', std), paste0("rdf_std_", name), 1.5),
+    list(framed(name), "data.table::fwrite(df, out, nThread = 1L)"),
+    list(framed(name), 'write_toon_df(df, out, format = "standard")', paste0("fwrite1_", name), 0.8),
+    list(framed(name), 'write_toon_df(df, out, format = "native", strict = FALSE)', paste0("fwrite1_", name), 0.8)),
+    paste0(c("fread1_", "rdf_", "rdf_std_", "rdf_auto_", "read_std_", "fwrite1_", "write_std_", "write_"), name))
+}
+nested_cases <- function(name) {
+  setNames(list(
+    list("", sprintf('jsonlite::fromJSON(D("%s.json"), simplifyVector = FALSE)', name)),
+    list("", sprintf('read_toon(D("%s-std.toon"), simplify = FALSE)', name), paste0("fromjson_", name), 0.5),
+    list("", sprintf('read_toon(D("%s.toon"), simplify = FALSE)', name), paste0("fromjson_", name), 0.5),
+    list("", sprintf('read_toon(D("%s-std.toon"), simplify = FALSE, format = "standard")', name),
+         paste0("read_std_", name), 1.1)),
+    paste0(c("fromjson_", "read_std_", "read_", "read_chosen_"), name))
+}
+
+cases <- c(
+  table_cases("flights"), table_cases("table"), table_cases("numeric"),
+  nested_cases("chars"), nested_cases("nested"),
+  list(
+    # The routine and the R function: one engine, whichever door.
+    routine_rdf = list("", routine_rdf("table.toon"), "rdf_table", 1.1),
+    info_std = list("", 'toon_info(D("table-std.toon"), format = "standard")'),
+    info_auto = list("", 'toon_info(D("table-std.toon"))', "info_std", 1.1),
+    validate_std = list("", 'validate_toon(D("nested-std.toon"), is_file = TRUE, format = "standard")'),
+    validate_auto = list("", 'validate_toon(D("nested-std.toon"), is_file = TRUE)', "validate_std", 1.1),
+    info_big = list("", 'toon_info(D("big.toon"))'),
+    ragged_1m = list(ragged(1e6), 'read_toon_df(p, ragged_rows = "expand")')
+  )
 )
+# Cases whose data was not generated (flights and chars need optional
+# packages) are left out.
+needs <- function(k) regmatches(paste(k[[1]], k[[2]]), gregexpr('D\\("[^"]+"\\)', paste(k[[1]], k[[2]])))[[1]]
+present <- vapply(cases, function(k) {
+  files <- sub('^D\\("(.*)"\\)$', "\\1", needs(k))
+  all(file.exists(file.path(data_dir, files)))
+}, logical(1))
+cases <- cases[present]
 if (nzchar(opt$only)) cases <- cases[strsplit(opt$only, ",")[[1]]]
 
 times <- list()

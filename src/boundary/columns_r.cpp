@@ -115,65 +115,35 @@ SEXP vector_of(const PodBuffer<T>& values, SEXPTYPE type, R_xlen_t n, int& prote
   return out;
 }
 
-// The CHARSXPs of the texts a character column saw last, by a hash of their
-// bytes: a repeated value (a category, a flag, a code) costs one hash and
-// one compare instead of a search of R's global string cache and a scan of
-// its bytes. Direct-mapped, so a miss only replaces one slot. Every entry is
-// an element of the vector being filled, which keeps it alive.
-class CharCache {
- public:
-  // The CHARSXP of `size` bytes at `data`, cut at the first NUL (an R string
-  // ends there).
-  SEXP get(const char* data, std::size_t size) {
-    bool nul = false;
-    std::uint64_t h = hash(data, size, nul);
-    if (nul) {
-      size = length_to_nul(data, size);
-      h = hash(data, size, nul);
+// Sets the elements of `out` from `first` on to the texts of `values`, NA
+// where the column says so. Each distinct text becomes one CHARSXP, at the
+// first row that needs it, and is kept alive by `out` from then on. R work
+// that may jump; the table of strings made is R's transient memory.
+void set_texts(SEXP out, R_xlen_t first, const StringValues& values, const ColBuilder& column) {
+  if (values.size() == 0) return;
+  const void* vmax = vmaxget();
+  const std::size_t distinct = values.distinct();
+  SEXP* made = reinterpret_cast<SEXP*>(R_alloc(distinct, sizeof(SEXP)));
+  std::memset(made, 0, distinct * sizeof(SEXP));
+  const R_xlen_t n = static_cast<R_xlen_t>(values.size());
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const R_xlen_t row = first + i;
+    if (column.is_na(static_cast<std::uint64_t>(row))) {
+      SET_STRING_ELT(out, row, NA_STRING);
+      continue;
     }
-    if (size == 0) return R_BlankString;
-    SEXP& slot = slots_[h & (kSlots - 1)];
-    if (slot != nullptr && static_cast<std::size_t>(LENGTH(slot)) == size &&
-        std::memcmp(CHAR(slot), data, size) == 0) {
-      return slot;
+    const std::uint32_t id = values.id(static_cast<std::size_t>(i));
+    if (made[id] == nullptr) {
+      // An R string ends at its first NUL (a decoded \u0000).
+      const std::string_view text = values.text(id);
+      const std::size_t size = length_to_nul(text.data(), text.size());
+      // NOPROTECT: stored into `out` just below, before any other allocation.
+      made[id] = size == 0 ? R_BlankString : Rf_mkCharLenCE(text.data(), static_cast<int>(size), CE_UTF8);
     }
-    // NOPROTECT: the caller stores it into its protected vector before the
-    // next allocation.
-    slot = Rf_mkCharLenCE(data, static_cast<int>(size), CE_UTF8);
-    return slot;
+    SET_STRING_ELT(out, row, made[id]);
   }
-
- private:
-  static constexpr std::size_t kSlots = 1024;
-
-  // Eight bytes at a time, noting any zero byte on the way.
-  static std::uint64_t hash(const char* data, std::size_t size, bool& nul) {
-    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    std::uint64_t h = size * kMul;
-    std::uint64_t zeros = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, data + i, 8);
-      zeros |= (word - kOnes) & ~word & kHighs;
-      h = (h ^ word) * kMul;
-      h ^= h >> 29;
-    }
-    if (i < size) {
-      // The missing bytes count as 0x01, never as zeros.
-      std::uint64_t word = kOnes;
-      std::memcpy(&word, data + i, size - i);
-      zeros |= (word - kOnes) & ~word & kHighs;
-      h = (h ^ word) * kMul;
-    }
-    nul = zeros != 0;
-    return h ^ (h >> 32);
-  }
-
-  SEXP slots_[kSlots] = {};
-};
+  vmaxset(vmax);
+}
 
 }  // namespace
 
@@ -200,16 +170,9 @@ SEXP column_vector(ColBuilder& column) {
     case ColType::Character: {
       out = PROTECT(Rf_allocVector(STRSXP, n));
       ++protections;
-      CharCache cache;
-      for (R_xlen_t i = 0; i < n; ++i) {
-        if (column.is_na(static_cast<std::uint64_t>(i))) {
-          SET_STRING_ELT(out, i, NA_STRING);
-          continue;
-        }
-        // An R string ends at its first NUL (a decoded \u0000).
-        std::string_view text = column.text_at(static_cast<std::uint64_t>(i));
-        SET_STRING_ELT(out, i, cache.get(text.data(), text.size()));
-      }
+      const std::uint64_t head = column.text_from();
+      if (head > 0) set_texts(out, 0, *column.head_texts(), column);
+      set_texts(out, static_cast<R_xlen_t>(head), column.string_values, column);
       break;
     }
   }

@@ -4,6 +4,7 @@
 #include "boundary/unwind.h"
 #include "core/parse_error.h"
 #include "core/utf8.h"
+#include "encoder/standard_format.h"
 
 namespace wrenfold {
 
@@ -168,18 +169,49 @@ FrameColumns::FrameColumns(SEXP df, const std::vector<R_xlen_t>& order, bool cal
   text_cells_.resize(text_columns_.size());
 }
 
+void FrameColumns::decide_quotes(char delimiter) {
+  decide_ = true;
+  delimiter_ = delimiter;
+  for (std::vector<TextRef>& levels : level_cells_) {
+    for (TextRef& level : levels) {
+      if (level.data != nullptr) {
+        level.bare = standard_value_needs_quotes(std::string_view(level.data, level.size), delimiter) ? 2 : 1;
+      }
+    }
+  }
+}
+
 void FrameColumns::load_texts(std::size_t begin, std::size_t end) {
   owned_.clear();
+  seen_.resize(text_columns_.size());
   for (std::size_t t = 0; t < text_columns_.size(); ++t) {
     ColumnCells& c = cells_[text_columns_[t]];
     std::vector<TextRef>& cells = text_cells_[t];
+    std::vector<Seen>& seen = seen_[t];
+    if (seen.empty()) seen.resize(kSeenSlots);
     cells.clear();
     const std::size_t stop = end < c.length ? end : c.length;
+    const SEXP* data = text_data_[t];
     for (std::size_t i = begin; i < stop; ++i) {
-      cells.push_back(text_ref(text_data_[t][i], owned_));
-      if (check_utf8_ && !valid(cells.back())) {
+      const SEXP s = data[i];
+      Seen& slot = seen[(reinterpret_cast<std::uintptr_t>(s) >> 4) & (kSeenSlots - 1)];
+      if (slot.charsxp == s) {
+        cells.push_back(slot.ref);
+        continue;
+      }
+      const std::size_t owned_before = owned_.size();
+      TextRef ref = text_ref(s, owned_);
+      if (check_utf8_ && !valid(ref)) {
         invalid_utf8(column_label(names_, text_columns_[t]) + ", row " + std::to_string(i + 1));
       }
+      if (decide_ && ref.data != nullptr) {
+        ref.bare = standard_value_needs_quotes(std::string_view(ref.data, ref.size), delimiter_) ? 2 : 1;
+      }
+      if (owned_.size() == owned_before) {
+        slot.charsxp = s;
+        slot.ref = ref;
+      }
+      cells.push_back(ref);
     }
     c.texts = cells.data();
     c.texts_begin = begin;

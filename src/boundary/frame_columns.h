@@ -45,6 +45,9 @@ class FrameColumns {
   const std::vector<TextRef>& names() const { return names_; }
   // Makes the text cells of rows [begin, end) available to the row writer.
   void load_texts(std::size_t begin, std::size_t end);
+  // For TOON 4.0 rows under `delimiter`: each distinct text (and level) is
+  // told whether it may stand bare once, not at every row that holds it.
+  void decide_quotes(char delimiter);
 
  private:
   std::vector<ColumnCells> cells_;
@@ -57,6 +60,18 @@ class FrameColumns {
   std::vector<std::vector<TextRef>> text_cells_;
   std::vector<std::vector<TextRef>> level_cells_;
   std::unique_ptr<Preserved[]> holders_;
+  // The texts met last in each text column, by CHARSXP (direct-mapped):
+  // R strings are shared, so a repeated value is the same CHARSXP, and its
+  // length, bytes and quoting are looked up once. Only untranslated texts,
+  // whose bytes are R's own, are kept across ranges.
+  struct Seen {
+    SEXP charsxp = nullptr;
+    TextRef ref{nullptr, 0};
+  };
+  static constexpr std::size_t kSeenSlots = 1024;
+  std::vector<std::vector<Seen>> seen_;
+  bool decide_ = false;
+  char delimiter_ = ',';
   // Translations, kept until the next range (a deque: elements never move).
   std::deque<std::string> owned_;
   std::deque<std::string> owned_names_;

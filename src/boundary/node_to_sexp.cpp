@@ -9,8 +9,10 @@ namespace wrenfold {
 namespace {
 
 // Items converted per unwind_protect call: enough to make the call's cost
-// vanish, few enough that the nodes waiting stay a small, reused heap.
-constexpr std::size_t kBatch = 512;
+// vanish, few enough that the nodes waiting stay a small, reused heap. A
+// large batch of freed nodes costs more than the calls: malloc consolidates
+// the freed chunks whenever R asks for a large block in between.
+constexpr std::size_t kBatch = 8;
 
 }  // namespace
 

@@ -131,20 +131,25 @@ SEXP RKeep::text_char(std::string_view text) {
   return STRING_ELT(scalar_string(text), 0);
 }
 
-SEXP RKeep::names_of_chars(std::uint64_t hash) {
+SEXP RKeep::names_of_chars(std::uint64_t hash, bool& kept) {
   const R_xlen_t n = static_cast<R_xlen_t>(chars_.size());
   auto found = names_.find(hash);
   if (found != names_.end() && XLENGTH(found->second) == n) {
     SEXP names = found->second;
     bool same = true;
     for (R_xlen_t i = 0; i < n && same; ++i) same = STRING_ELT(names, i) == chars_[static_cast<std::size_t>(i)];
-    if (same) return names;
+    if (same) {
+      kept = true;
+      return names;
+    }
   }
   SEXP names = PROTECT(Rf_allocVector(STRSXP, n));
   for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(names, i, chars_[static_cast<std::size_t>(i)]);
+  kept = false;
   if (names_.size() < kMaxNames && found == names_.end()) {
     keep(names);
     names_.emplace(hash, names);
+    kept = true;
   }
   UNPROTECT(1);
   return names;

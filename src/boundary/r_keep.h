@@ -53,6 +53,14 @@ class RKeep {
   // caller protects it before its next allocation.
   template <typename KeyAt>
   SEXP names(std::size_t n, KeyAt&& key_at) {
+    // The shapes met last are compared key by key, which costs less than
+    // hashing every key: records of one shape alternate with few others.
+    for (const Shape& shape : recent_) {
+      if (shape.names == nullptr || shape.keys.size() != n) continue;
+      std::size_t i = 0;
+      while (i < n && shape.keys[i] == key_at(i)) ++i;
+      if (i == n) return shape.names;
+    }
     // Made in full (each key's CHARSXP stored as soon as it exists) unless
     // every key is known already; then the vector is looked up first.
     chars_.clear();
@@ -63,11 +71,30 @@ class RKeep {
       chars_.push_back(found->second);
       hash = (hash ^ reinterpret_cast<std::uintptr_t>(found->second)) * 1099511628211ull;
     }
-    return names_of_chars(hash);
+    bool kept = false;
+    SEXP out = names_of_chars(hash, kept);
+    if (kept) {
+      // Only a kept vector may be handed out again.
+      Shape& shape = recent_[next_recent_++ % kRecent];
+      shape.keys.resize(n);
+      for (std::size_t i = 0; i < n; ++i) shape.keys[i] = key_at(i);
+      shape.names = out;
+    }
+    return out;
   }
 
  private:
-  SEXP names_of_chars(std::uint64_t hash);
+  // The names vector of the CHARSXPs in chars_; `kept` when the keeper
+  // holds it.
+  SEXP names_of_chars(std::uint64_t hash, bool& kept);
+  // Key sequences met last and their kept names vectors.
+  static constexpr std::size_t kRecent = 8;
+  struct Shape {
+    std::vector<std::string> keys;
+    SEXP names = nullptr;
+  };
+  Shape recent_[kRecent];
+  std::size_t next_recent_ = 0;
   // The direct-mapped slots of the scalar caches, all in one kept vector:
   // integers, then doubles, then strings.
   R_xlen_t scalar_slot(int kind, std::size_t hash);

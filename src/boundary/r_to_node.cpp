@@ -38,8 +38,8 @@ bool is_atomic_type(int type) {
 // Strings and names as UTF-8 (latin1 translated, "bytes" as they are); a
 // missing (NA) name is the empty key, as in the native layout.
 // Text that is not UTF-8 would be written as bytes the readers refuse. The
-// mapper does not keep its path; r_to_node() finds it once this is thrown.
-struct InvalidText {};
+// mapper does not keep its path: invalid_text_error() finds it once an
+// InvalidText is thrown.
 
 NodePtr string_node(SEXP charsxp) {
   NodePtr node;
@@ -185,6 +185,21 @@ class Mapper {
  public:
   // Values mapped, for pacing the work.
   std::uint64_t paced_ = 0;
+  friend class RItems;
+
+  // The named list `x` as an object whose fields marked in `skip` are left
+  // null (their values are written from elsewhere).
+  NodePtr object_except(SEXP x, const std::vector<std::unique_ptr<ArraySource>>& skip) {
+    const R_xlen_t n = Rf_xlength(x);
+    const SEXP* name_data = string_data(attribute(x, R_NamesSymbol));
+    NodePtr node = Node::make_object();
+    node->object_entries.reserve(static_cast<std::size_t>(n));
+    for (R_xlen_t i = 0; i < n; ++i) {
+      NodePtr v = skip[static_cast<std::size_t>(i)] ? Node::make_null() : value(list_elt(x, i), 1);
+      node->object_entries.emplace_back(key_text(name_data, i), std::move(v));
+    }
+    return node;
+  }
 
   NodePtr value(SEXP x, int depth) {
     if ((++paced_ & 4095) == 0) pace();
@@ -446,7 +461,49 @@ class Mapper {
   }
 };
 
+// The items of an array of the JSON model, one tree at a time.
+class RItems : public ArraySource {
+ public:
+  enum class Kind { List, Rows, Elements };
+
+  RItems(SEXP x, Kind kind, int depth) : x_(x), kind_(kind), depth_(depth) {
+    check_depth(depth);
+    if (kind == Kind::List) {
+      size_ = static_cast<std::size_t>(Rf_xlength(x));
+    } else {
+      mapper_.open(reader_, x, depth);
+      size_ = static_cast<std::size_t>(reader_.length);
+    }
+  }
+
+  std::size_t size() const override { return size_; }
+
+  std::shared_ptr<Node> item(std::size_t i) override {
+    const R_xlen_t at = static_cast<R_xlen_t>(i);
+    switch (kind_) {
+      case Kind::List: return mapper_.value(list_elt(x_, at), depth_ + 1);
+      case Kind::Rows: return mapper_.row(reader_, at, depth_ + 1);
+      case Kind::Elements: return mapper_.element(reader_, at, depth_ + 1);
+    }
+    return Node::make_null();
+  }
+
+ private:
+  SEXP x_;
+  Kind kind_;
+  int depth_;
+  Mapper mapper_;
+  Reader reader_;
+  std::size_t size_ = 0;
+};
+
 }  // namespace
+
+EncodeError invalid_text_error(SEXP root) {
+  std::string path;
+  find_invalid_text(root, path, 0);
+  return EncodeError("Invalid UTF-8: TOON 4.0 text must be UTF-8", path);
+}
 
 std::shared_ptr<Node> r_to_node(SEXP x) {
   try {
@@ -454,10 +511,32 @@ std::shared_ptr<Node> r_to_node(SEXP x) {
     return mapper.value(x, 0);
   } catch (const InvalidText&) {
     // The mapper's partial tree is gone by now.
-    std::string path;
-    find_invalid_text(x, path, 0);
-    throw EncodeError("Invalid UTF-8: TOON 4.0 text must be UTF-8", path);
+    throw invalid_text_error(x);
   }
+}
+
+std::shared_ptr<Node> r_to_node_fields(SEXP x, const std::vector<std::unique_ptr<ArraySource>>& skip) {
+  Mapper mapper;
+  return mapper.object_except(x, skip);
+}
+
+std::unique_ptr<ArraySource> r_items(SEXP x, int depth) {
+  const int type = TYPEOF(x);
+  if (type == VECSXP) {
+    if (OBJECT(x)) {
+      if (Rf_inherits(x, "data.frame")) return std::make_unique<RItems>(x, RItems::Kind::Rows, depth);
+      // A POSIXlt is converted first, by r_to_node().
+      if (Rf_inherits(x, "POSIXlt")) return nullptr;
+    }
+    SEXP names = attribute(x, R_NamesSymbol);
+    if (TYPEOF(names) == STRSXP && Rf_xlength(names) == Rf_xlength(x)) return nullptr;
+    return std::make_unique<RItems>(x, RItems::Kind::List, depth);
+  }
+  if (type != LGLSXP && type != INTSXP && type != REALSXP && type != STRSXP) return nullptr;
+  // Arrays of arrays (matrices) and scalars are made whole.
+  if (attribute(x, R_DimSymbol) != R_NilValue) return nullptr;
+  if (Rf_xlength(x) == 1 && !Rf_inherits(x, "AsIs")) return nullptr;
+  return std::make_unique<RItems>(x, RItems::Kind::Elements, depth);
 }
 
 }  // namespace wrenfold

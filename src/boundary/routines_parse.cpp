@@ -1,6 +1,8 @@
 // Routines that read documents into R values: C_from_toon, C_read_toon and
 // C_format_toon. The tree lives in the routine's frame; warnings are raised
 // while it is alive, so they go through the unwind helper like every R call.
+// The readers convert a document's outermost arrays item by item as they
+// are read, as read_toon() and from_toon() do: one engine, whichever door.
 
 #include "boundary/args.h"
 #include "boundary/frame.h"
@@ -34,10 +36,12 @@ extern "C" SEXP C_from_toon(SEXP text, SEXP strict, SEXP simplify, SEXP allow_co
     ParseOptions options = read_options(strict, simplify, allow_comments, allow_duplicate_keys);
     // A raw vector is parsed in place, NUL bytes and all.
     DocumentBytes document = document_arg(text, "text");
+    NodeConverter converter(options.simplify);
     Parser parser(options);
+    parser.set_item_sink(&converter);
     std::shared_ptr<Node> root = parser.parse_string(document.data, document.size);
     raise_warnings(parser.warnings, R_NilValue);
-    return node_to_sexp(root, options.simplify);
+    return converter.finish(root);
   });
 }
 
@@ -47,11 +51,13 @@ extern "C" SEXP C_read_toon(SEXP path, SEXP strict, SEXP simplify, SEXP allow_co
   return run_routine(style, [&] {
     ParseOptions options = read_options(strict, simplify, allow_comments, allow_duplicate_keys);
     std::unique_ptr<BufferedReader> reader = input_reader(path, "path");
+    NodeConverter converter(options.simplify);
     Parser parser(options);
+    parser.set_item_sink(&converter);
     std::shared_ptr<Node> root = parser.parse_reader(*reader);
-    reader.reset();  // the input is closed before R values are made
+    reader.reset();  // the input is closed before the rest of the R values are made
     raise_warnings(parser.warnings, R_NilValue);
-    return node_to_sexp(root, options.simplify);
+    return converter.finish(root);
   });
 }
 

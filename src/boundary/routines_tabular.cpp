@@ -74,6 +74,12 @@ extern "C" SEXP C_read_toon_df(SEXP path, SEXP key, SEXP strict, SEXP allow_comm
   return run_routine(style, [&] {
     TabularParser parser(table_options({key, strict, allow_comments, collect_warnings,
                                         col_types, ragged_rows, n_mismatch, max_extra_cols}));
+    // A path is read as read_toon_df() reads it: a file that can be read
+    // again keeps no row's text.
+    if (!is_connection(path)) {
+      const std::string file = string_arg(path, "path");
+      return read_frame(parser, [&] { parser.read_file(file); });
+    }
     return read_frame(parser, [&] { parser.read_reader(*input_reader(path, "path")); });
   });
 }

@@ -62,16 +62,36 @@ std::string slurp(SEXP connection) {
 // The document of `input`: text (character or raw) or, with `is_file`, the
 // file at the path it names (compressed or not) or a connection.
 Document read_document(SEXP input, bool is_file, const DocumentOptions& options,
-                       ItemSink* native_sink = nullptr) {
+                       ItemSink* native_sink = nullptr, ItemSink* standard_sink = nullptr) {
   DocumentReader reader(options);
   if (is_file && is_connection(input)) {
     const std::string all = slurp(input);
-    return reader.read_string(all.data(), all.size(), native_sink);
+    return reader.read_string(all.data(), all.size(), native_sink, standard_sink);
   }
-  if (is_file) return reader.read_file(string_arg(input, "file"), native_sink);
+  if (is_file) return reader.read_file(string_arg(input, "file"), native_sink, standard_sink);
   DocumentBytes bytes = document_arg(input, "x");
-  return reader.read_string(bytes.data, bytes.size, native_sink);
+  return reader.read_string(bytes.data, bytes.size, native_sink, standard_sink);
 }
+
+// An input that can be read twice: a connection's bytes are read once into
+// `kept`, and the document read from there.
+struct Rereadable {
+  SEXP input;
+  bool is_file;
+  std::string kept;
+  bool from_kept = false;
+
+  Rereadable(SEXP input_, bool is_file_) : input(input_), is_file(is_file_) {
+    if (is_file && is_connection(input)) {
+      kept = slurp(input);
+      from_kept = true;
+    }
+  }
+  Document read(const DocumentOptions& options, ItemSink* native_sink, ItemSink* standard_sink) {
+    if (!from_kept) return read_document(input, is_file, options, native_sink, standard_sink);
+    return DocumentReader(options).read_string(kept.data(), kept.size(), native_sink, standard_sink);
+  }
+};
 
 // Every object's keys in ascending unsigned byte order, ties kept in order.
 void sort_keys(Node& node) {
@@ -92,12 +112,29 @@ extern "C" SEXP C_read_value(SEXP input, SEXP is_file, SEXP options) {
     const OptionList o(options);
     show_progress(o.get("progress_tick"));
     const bool simplify = o.flag("simplify", true);
-    // A native document is converted while it is read, its outermost
-    // arrays item by item, so that its whole tree never exists at once.
+    const DocumentOptions read = document_options(o);
+    Rereadable source(input, flag_arg(is_file));
+    // A document is converted while it is read, its outermost arrays item by
+    // item (an outermost TOON 4.0 table column by column), so that its whole
+    // tree never exists at once.
+    {
+      NodeConverter converter(simplify);
+      StandardConverter standard(simplify, true);
+      try {
+        Document doc = source.read(read, &converter, &standard);
+        raise_warnings(doc.warnings, R_NilValue);
+        if (doc.layout == Layout::Standard) return standard.finish(doc.root);
+        return converter.finish(doc.root);
+      } catch (const MixedTable&) {
+        // A table with a column R keeps only as a list: read again below,
+        // every table the general way.
+      }
+    }
     NodeConverter converter(simplify);
-    Document doc = read_document(input, flag_arg(is_file), document_options(o), &converter);
+    StandardConverter standard(simplify, false);
+    Document doc = source.read(read, &converter, &standard);
     raise_warnings(doc.warnings, R_NilValue);
-    if (doc.layout == Layout::Standard) return standard_to_sexp(doc.root, simplify);
+    if (doc.layout == Layout::Standard) return standard.finish(doc.root);
     return converter.finish(doc.root);
   });
 }

@@ -68,6 +68,7 @@ void write_standard_table(FrameColumns& frame, const StandardEncodeOptions& opti
   style.delimiter = options.delimiter;
   style.indent = static_cast<std::size_t>(options.indent);
   const RowWriter writer(style);
+  frame.decide_quotes(options.delimiter);
   for (std::size_t begin = 0; begin < rows; begin += kPiece) {
     const std::size_t stop = std::min(rows, begin + kPiece);
     frame.load_texts(begin, stop);
@@ -87,12 +88,52 @@ void write_standard_table(FrameColumns& frame, const StandardEncodeOptions& opti
   }
 }
 
-void write_standard(SEXP x, const StandardEncodeOptions& options, WriteBuffer& out) {
+namespace {
+
+void write_standard_value(SEXP x, const StandardEncodeOptions& options, WriteBuffer& out) {
   if (std::unique_ptr<FrameColumns> frame = standard_table_columns(x, false)) {
     write_standard_table(*frame, options, out, nullptr);
     return;
   }
+  // Arrays, and the arrays of a root object, are written an item at a time:
+  // the whole value is never held as a tree beside its text.
+  if (std::unique_ptr<ArraySource> items = r_items(x)) {
+    encode_standard_array(*items, options, out);
+    return;
+  }
+  if (TYPEOF(x) == VECSXP && !OBJECT(x) && Rf_xlength(x) > 0) {
+    SEXP names = attribute(x, R_NamesSymbol);
+    const R_xlen_t n = Rf_xlength(x);
+    if (TYPEOF(names) == STRSXP && Rf_xlength(names) == n) {
+      std::vector<std::unique_ptr<ArraySource>> sources(static_cast<std::size_t>(n));
+      for (R_xlen_t i = 0; i < n; ++i) sources[static_cast<std::size_t>(i)] = r_items(list_elt(x, i), 1);
+      bool any = false;
+      for (const auto& source : sources) any = any || source != nullptr;
+      if (any) {
+        // The fields' keys and other values as r_to_node() makes them.
+        std::shared_ptr<Node> tree = r_to_node_fields(x, sources);
+        std::vector<RootField> fields(static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+          fields[i].key = std::move(tree->object_entries[i].first);
+          fields[i].value = std::move(tree->object_entries[i].second);
+          fields[i].items = sources[i].get();
+        }
+        encode_standard_fields(fields, options, out);
+        return;
+      }
+    }
+  }
   encode_standard(*r_to_node(x), options, out);
+}
+
+}  // namespace
+
+void write_standard(SEXP x, const StandardEncodeOptions& options, WriteBuffer& out) {
+  try {
+    write_standard_value(x, options, out);
+  } catch (const InvalidText&) {
+    throw invalid_text_error(x);
+  }
 }
 
 }  // namespace wrenfold

@@ -9,6 +9,7 @@
 #include "boundary/r_keep.h"
 #include "boundary/unwind.h"
 #include "core/pace.h"
+#include "core/primitive.h"
 
 namespace wrenfold {
 
@@ -132,6 +133,8 @@ struct Context {
   const Planner* planner;
   bool simplify;
   RKeep* keep;
+  // Arrays converted while the document was read, by node.
+  const std::unordered_map<const Node*, SEXP>* made;
 };
 
 SEXP convert(const Node* node, const Context& cx);
@@ -227,6 +230,10 @@ SEXP list_of(const Node* node, const Context& cx) {
 }
 
 SEXP array(const Node* node, const Context& cx) {
+  if (cx.made != nullptr && !cx.made->empty()) {
+    auto found = cx.made->find(node);
+    if (found != cx.made->end()) return found->second;
+  }
   const auto& items = node->array_items;
   if (!cx.simplify || items.empty()) return list_of(node, cx);
   auto table = cx.planner->array_tables.find(node);
@@ -285,6 +292,41 @@ SEXP convert(const Node* node, const Context& cx) {
   }
 }
 
+// A row waiting as cells, as object() would make its object.
+SEXP convert_row(const std::vector<std::string>& fields, const RowCell* cells, std::size_t n, RKeep& keep) {
+  SEXP names = PROTECT(keep.names(n, [&](std::size_t i) -> const std::string& { return fields[i]; }));
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(n)));
+  for (std::size_t i = 0; i < n; ++i) {
+    const RowCell& cell = cells[i];
+    SEXP value = R_NilValue;
+    switch (cell.type) {
+      case NodeType::Bool: value = Rf_ScalarLogical(cell.bool_value ? TRUE : FALSE); break;
+      case NodeType::Int: value = keep.scalar_integer(cell.int_value); break;
+      case NodeType::Double: value = keep.scalar_real(cell.double_value); break;
+      case NodeType::String: value = keep.scalar_string(cell.text); break;
+      default: break;
+    }
+    SET_VECTOR_ELT(out, static_cast<R_xlen_t>(i), value);
+  }
+  Rf_setAttrib(out, R_NamesSymbol, names);
+  UNPROTECT(2);
+  return out;
+}
+
+// Items or rows converted per unwind_protect call: enough to make the
+// call's cost vanish, few enough that what waits stays small. A large batch
+// of freed nodes costs more than the calls: malloc consolidates the freed
+// chunks whenever R asks for a large block in between.
+constexpr std::size_t kBatch = 8;
+
+// The kinds a column has held, as bits; the sets that make an atomic
+// vector (numbers may mix, nothing else may).
+enum : unsigned { kBool = 1, kInt = 2, kDouble = 4, kString = 8 };
+inline bool atomic_kinds(unsigned kinds) {
+  return kinds == 0 || kinds == kBool || kinds == kInt || kinds == kDouble || kinds == (kInt | kDouble) ||
+         kinds == kString;
+}
+
 }  // namespace
 
 SEXP standard_values_to_sexp(const std::vector<std::shared_ptr<Node>>& nodes, bool simplify) {
@@ -293,7 +335,7 @@ SEXP standard_values_to_sexp(const std::vector<std::shared_ptr<Node>>& nodes, bo
     for (const auto& node : nodes) planner.walk(node.get());
   }
   RKeep keep;
-  const Context cx{&planner, simplify, &keep};
+  const Context cx{&planner, simplify, &keep, nullptr};
   const std::shared_ptr<Node>* values = nodes.data();
   const R_xlen_t n = static_cast<R_xlen_t>(nodes.size());
   return unwind_protect([&] {
@@ -305,12 +347,204 @@ SEXP standard_values_to_sexp(const std::vector<std::shared_ptr<Node>>& nodes, bo
 }
 
 SEXP standard_to_sexp(const std::shared_ptr<Node>& node, bool simplify) {
+  StandardConverter converter(simplify, false);
+  return converter.finish(node);
+}
+
+StandardConverter::StandardConverter(bool simplify, bool tables) : simplify_(simplify), tables_(tables) {}
+
+void StandardConverter::open(const std::shared_ptr<Node>& array) { array_ = array; }
+
+void StandardConverter::item(std::shared_ptr<Node> item) {
+  pending_.push_back(std::move(item));
+  if (!simplify_ && pending_.size() >= kBatch) flush();
+}
+
+void StandardConverter::row(const std::vector<std::string>& fields, const std::vector<RowCell>& cells) {
+  if (simplify_) {
+    store_cells(fields, cells);
+    return;
+  }
+  fields_ = &fields;
+  // The texts are copied out of the line, which the decoder reads over next.
+  for (const RowCell& cell : cells) {
+    TextAt at;
+    cells_.push_back(cell);
+    if (cell.type == NodeType::String) {
+      at.offset = texts_.size();
+      at.size = cell.text.size();
+      cells_.back().text = std::string_view();
+      texts_.append(cell.text.data(), cell.text.size());
+    }
+    text_at_.push_back(at);
+  }
+  row_ends_.push_back(cells_.size());
+  if (row_ends_.size() >= kBatch) flush();
+}
+
+void StandardConverter::store_cells(const std::vector<std::string>& fields, const std::vector<RowCell>& cells) {
+  if (columns_.empty()) {
+    // Room for the rows the table declares (the decoder has cut the count
+    // to what the input can hold), so that the vectors are made once.
+    const std::uint64_t capacity = rows_hint_ < 16 ? 16 : rows_hint_;
+    columns_.reserve(fields.size());
+    for (const std::string& name : fields) columns_.emplace_back(name, capacity, r_vector_store());
+    kinds_.assign(fields.size(), 0);
+  }
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const RowCell& cell = cells[k];
+    ColBuilder& column = columns_[k];
+    // A cell of the column's own type goes straight in; any other through
+    // the column's promotion rules.
+    switch (cell.type) {
+      case NodeType::Bool:
+        kinds_[k] |= kBool;
+        if (column.col_type == ColType::Logical) {
+          column.append_logical(cell.bool_value);
+        } else {
+          column.set(rows_, Primitive{Primitive::Bool, cell.bool_value ? 1 : 0, 0.0, std::string_view()});
+        }
+        break;
+      case NodeType::Int:
+        kinds_[k] |= kInt;
+        if (column.col_type == ColType::Integer) {
+          column.append_integer(cell.int_value);
+        } else if (column.col_type == ColType::Double) {
+          column.append_double(cell.int_value);
+        } else {
+          column.set(rows_, Primitive{Primitive::Integer, cell.int_value, 0.0, std::string_view()});
+        }
+        break;
+      case NodeType::Double:
+        kinds_[k] |= kDouble;
+        if (column.col_type == ColType::Double) {
+          column.append_double(cell.double_value);
+        } else {
+          column.set(rows_, Primitive{Primitive::Double, 0, cell.double_value, std::string_view()});
+        }
+        break;
+      case NodeType::String:
+        kinds_[k] |= kString;
+        if (column.col_type == ColType::Character) {
+          column.append_text(cell.text);
+        } else {
+          column.set(rows_, Primitive{Primitive::Text, 0, 0.0, cell.text});
+        }
+        break;
+      default:
+        column.append_null();
+        break;
+    }
+    // Values R keeps only as a list: the table is read again without
+    // columns.
+    if (!atomic_kinds(kinds_[k])) throw MixedTable{};
+  }
+  ++rows_;
+}
+
+SEXP StandardConverter::frame_of_columns() {
+  check_frame(columns_, rows_);
+  std::vector<ColBuilder>& columns = columns_;
+  RKeep& keep = keep_;
+  const R_xlen_t nrow = static_cast<R_xlen_t>(rows_);
+  return unwind_protect([&] {
+    const R_xlen_t ncol = static_cast<R_xlen_t>(columns.size());
+    SEXP frame = PROTECT(Rf_allocVector(VECSXP, ncol));
+    SEXP names = PROTECT(Rf_allocVector(STRSXP, ncol));
+    for (R_xlen_t i = 0; i < ncol; ++i) {
+      ColBuilder& column = columns[static_cast<std::size_t>(i)];
+      SET_VECTOR_ELT(frame, i, column_vector(column));
+      SET_STRING_ELT(names, i, keep.key(column.name));
+      // The values now live in R; keep only one copy of a large column.
+      column.release_storage();
+    }
+    Rf_setAttrib(frame, R_NamesSymbol, names);
+    set_frame_attributes(frame, nrow);
+    keep.keep(frame);
+    UNPROTECT(2);
+    return frame;
+  });
+}
+
+void StandardConverter::flush() {
+  // An array's items come all as nodes or, for a table, all as rows.
+  const std::size_t waiting = pending_.empty() ? row_ends_.size() : pending_.size();
+  if (waiting == 0) return;
+  // The texts are in place now: the cells may view them.
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    if (cells_[i].type == NodeType::String) {
+      cells_[i].text = std::string_view(texts_.data() + text_at_[i].offset, text_at_[i].size);
+    }
+  }
+  Planner none;
+  const Context cx{&none, false, &keep_, &made_};
+  unwind_protect([&] {
+    if (list_ == nullptr) {
+      list_ = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(waiting));
+      slot_ = keep_.keep_in_slot(list_);
+    }
+    for (std::size_t i = 0; i < waiting; ++i) {
+      if (filled_ == XLENGTH(list_)) {
+        SEXP bigger = PROTECT(Rf_allocVector(VECSXP, 2 * XLENGTH(list_)));
+        for (R_xlen_t k = 0; k < filled_; ++k) SET_VECTOR_ELT(bigger, k, VECTOR_ELT(list_, k));
+        keep_.replace(slot_, bigger);
+        list_ = bigger;
+        UNPROTECT(1);
+      }
+      SEXP value;
+      if (pending_.empty()) {
+        const std::size_t begin = i == 0 ? 0 : row_ends_[i - 1];
+        value = convert_row(*fields_, cells_.data() + begin, row_ends_[i] - begin, keep_);
+      } else {
+        value = convert(pending_[i].get(), cx);
+      }
+      SET_VECTOR_ELT(list_, filled_, value);
+      ++filled_;
+    }
+  });
+  pending_.clear();
+  cells_.clear();
+  text_at_.clear();
+  row_ends_.clear();
+  texts_.clear();
+}
+
+void StandardConverter::close() {
+  if (simplify_ && !columns_.empty()) {
+    made_.emplace(array_.get(), frame_of_columns());
+    done_.push_back(array_);
+  } else if (!simplify_ && (list_ != nullptr || !pending_.empty() || !row_ends_.empty())) {
+    flush();
+    unwind_protect([&] {
+      if (filled_ != XLENGTH(list_)) {
+        list_ = Rf_xlengthgets(list_, filled_);
+        keep_.replace(slot_, list_);
+      }
+    });
+    made_.emplace(array_.get(), list_);
+    done_.push_back(array_);
+  } else {
+    // With `simplify`, every item decides what the array becomes: the
+    // items go back to their array and are converted with the tree.
+    array_->array_items = std::move(pending_);
+    pending_.clear();
+  }
+  array_.reset();
+  fields_ = nullptr;
+  columns_.clear();
+  kinds_.clear();
+  rows_ = 0;
+  rows_hint_ = 0;
+  list_ = nullptr;
+  filled_ = 0;
+}
+
+SEXP StandardConverter::finish(const std::shared_ptr<Node>& root) {
   Planner planner;
-  if (simplify) planner.walk(node.get());
-  RKeep keep;
-  const Context cx{&planner, simplify, &keep};
-  const Node* root = node.get();
-  return unwind_protect([&] { return convert(root, cx); });
+  if (simplify_) planner.walk(root.get());
+  const Context cx{&planner, simplify_, &keep_, &made_};
+  const Node* top = root.get();
+  return unwind_protect([&] { return convert(top, cx); });
 }
 
 }  // namespace wrenfold

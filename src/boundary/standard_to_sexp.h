@@ -9,11 +9,17 @@
 // `simplify` every array is a list. The result is unprotected; the tree
 // must outlive the call.
 
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "boundary/r.h"
+#include "boundary/r_keep.h"
+#include "parser/item_sink.h"
 #include "parser/node.h"
+#include "tabular/col_builder.h"
 
 namespace wrenfold {
 
@@ -22,5 +28,71 @@ SEXP standard_to_sexp(const std::shared_ptr<Node>& node, bool simplify);
 // The values of `nodes` as one R list, each element as standard_to_sexp
 // gives it (a null pointer is NULL): a list column of a data frame.
 SEXP standard_values_to_sexp(const std::vector<std::shared_ptr<Node>>& nodes, bool simplify);
+// Thrown by a StandardConverter when a table it read as columns holds a
+// column of values that R keeps only as a list (numbers and strings
+// together, say): a rare table, read again the general way.
+struct MixedTable {};
+
+// standard_to_sexp() while the TOON 4.0 decoder is still reading, given as
+// its ItemSink. An outermost table's rows come as their cells: with
+// `simplify` they go straight into typed columns (the data frame's
+// vectors), without it each row becomes its named list at once. The items
+// of any other outermost array are converted as they arrive when they can
+// be (every array a list, without `simplify`); with `simplify` they wait,
+// since all of them decide what the array becomes. finish() converts the
+// rest of the tree. `tables` off reads every table the general way.
+class StandardConverter : public ItemSink {
+ public:
+  StandardConverter(bool simplify, bool tables);
+
+  void open(const std::shared_ptr<Node>& array) override;
+  void item(std::shared_ptr<Node> item) override;
+  bool wants_cells() const override { return tables_; }
+  void rows_hint(std::uint64_t rows) override { rows_hint_ = rows; }
+  void row(const std::vector<std::string>& fields, const std::vector<RowCell>& cells) override;
+  void close() override;
+
+  // The R value of the tree whose outermost arrays came through this sink;
+  // unprotected.
+  SEXP finish(const std::shared_ptr<Node>& root);
+
+ private:
+  // Converts the waiting items or rows into the array's list.
+  void flush();
+  void store_cells(const std::vector<std::string>& fields, const std::vector<RowCell>& cells);
+  SEXP frame_of_columns();
+
+  const bool simplify_;
+  const bool tables_;
+  RKeep keep_;
+  std::shared_ptr<Node> array_;
+  // Items waiting (without `simplify`, until a batch is full; with it,
+  // until the array closes).
+  std::vector<std::shared_ptr<Node>> pending_;
+  // Rows waiting as cells (without `simplify`): the cells, each row's end,
+  // and the texts the string cells view, copied out of the line.
+  struct TextAt {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+  std::vector<RowCell> cells_;
+  std::vector<TextAt> text_at_;
+  std::vector<std::size_t> row_ends_;
+  std::string texts_;
+  const std::vector<std::string>* fields_ = nullptr;
+  // A table's columns (with `simplify`), and the kinds each has held.
+  std::vector<ColBuilder> columns_;
+  std::vector<unsigned> kinds_;
+  std::uint64_t rows_ = 0;
+  std::uint64_t rows_hint_ = 0;
+  // The array's list as it is filled (kept in slot_).
+  SEXP list_ = nullptr;
+  R_xlen_t slot_ = 0;
+  R_xlen_t filled_ = 0;
+  // Arrays whose R value is made: their nodes are kept alive here so that
+  // no other node can take their address.
+  std::unordered_map<const Node*, SEXP> made_;
+  std::vector<std::shared_ptr<Node>> done_;
+};
 
 }  // namespace wrenfold

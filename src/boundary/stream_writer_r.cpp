@@ -156,6 +156,7 @@ void write_batch(StreamWriter& writer, SEXP df) {
   check_table_columns(df, order, "");
   // TOON 4.0 rows spell dates; native rows write their numbers.
   FrameColumns frame(df, order, writer.row_style.standard);
+  if (writer.row_style.standard) frame.decide_quotes(writer.row_style.delimiter);
   // Once rows are going out, a failure (a full disk, a text that is not
   // UTF-8, an R error, an interrupt) leaves part of a batch behind: the
   // writer discards everything, so that no file of mixed or missing rows

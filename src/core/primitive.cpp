@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "core/decimal.h"
 #include "core/text.h"
 
 namespace wrenfold {
@@ -66,6 +67,30 @@ Primitive classify_primitive(std::string_view token) {
     if (double_form(t, value)) return Primitive{Primitive::Double, 0, value, t};
   }
   return Primitive{Primitive::Text, 0, 0.0, t};
+}
+
+bool native_int(std::string_view token, std::int32_t& out) {
+  const char* const end = token.data() + token.size();
+  Decimal number;
+  if (scan_decimal(token.data(), end, number) != end || !number.whole || number.cut) return false;
+  // Leading zeros are allowed: only the value is bounded.
+  if (number.scale != 0 || number.mantissa > kMaxInteger) return false;
+  const std::int32_t magnitude = static_cast<std::int32_t>(number.mantissa);
+  out = number.negative ? -magnitude : magnitude;
+  return true;
+}
+
+bool native_double(std::string_view token, double& out) {
+  const char* const end = token.data() + token.size();
+  Decimal number;
+  if (scan_decimal(token.data(), end, number) != end) return false;
+  if (number.whole && !number.cut && number.scale == 0 && number.mantissa <= kMaxInteger) {
+    // An Integer token: its value as a double ("-0" is 0).
+    out = static_cast<double>(number.mantissa) * (number.negative ? -1.0 : 1.0);
+    if (out == 0.0) out = 0.0;
+    return true;
+  }
+  return decimal_value(number, token.data(), end, out);
 }
 
 }  // namespace wrenfold

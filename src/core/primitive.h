@@ -36,4 +36,12 @@ struct Primitive {
 // or one whose digits would round to zero (1e-999) is text too.
 Primitive classify_primitive(std::string_view token);
 
+// The Integer and the Double of classify_primitive() for a trimmed token,
+// in one pass, for loops that know what a column holds (native_double also
+// takes an Integer token, as its double). False for every token they leave
+// to classify_primitive(): other kinds, and numbers spelled otherwise than
+// -D+(.D+)?([eE][+-]?D+)? ("1.", ".5", "inf").
+bool native_int(std::string_view token, std::int32_t& out);
+bool native_double(std::string_view token, double& out);
+
 }  // namespace wrenfold

@@ -81,12 +81,33 @@ inline std::size_t skip_plain(const unsigned char* base, std::size_t i, std::siz
   return i;
 }
 
-// The hot loop of every tabular read: one pass, no allocation. Plain bytes
-// are skipped a word at a time.
+// The high bit of every byte of `word` that equals the byte repeated in
+// `pattern`, and of no other byte.
+inline std::uint64_t matching_bytes(std::uint64_t word, std::uint64_t pattern) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t x = word ^ pattern;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// A field of the row, trimmed; white space at its ends is rare, so both ends
+// are looked at before any trimming loop runs.
+inline void close_field(std::vector<std::string_view>& fields, const char* data, std::size_t begin,
+                        std::size_t stop) {
+  if (begin < stop && (is_white(data[begin]) || is_white(data[stop - 1]))) {
+    while (begin < stop && is_white(data[begin])) ++begin;
+    while (stop > begin && is_white(data[stop - 1])) --stop;
+  }
+  add_field(fields, std::string_view(data + begin, stop - begin));
+}
+
+// The hot loop of every native tabular read: one pass, no allocation. Eight
+// bytes are taken at a time, every delimiter of a word handled from one mask
+// of its special bytes; a quote or a comment mark leaves the word loop.
 void split_with(const SplitTable& table, char delimiter, std::string_view line,
                 std::vector<std::string_view>& fields, bool cut_comment) {
   fields.clear();
   const unsigned char* const base = reinterpret_cast<const unsigned char*>(line.data());
+  const char* const data = line.data();
   const std::size_t n = line.size();
   const std::uint64_t delims = kOnes * static_cast<std::uint8_t>(delimiter);
   const std::uint64_t quotes = kOnes * static_cast<std::uint8_t>('"');
@@ -95,11 +116,34 @@ void split_with(const SplitTable& table, char delimiter, std::string_view line,
   std::size_t start = 0;
   std::size_t i = 0;
   for (;;) {
-    i = skip_plain(base, i, n, table.outside, delims, quotes, hashes);
+    if (kLittleEndian) {
+      // Delimiters handled word by word until a quote or a comment mark.
+      while (i + 8 <= n) {
+        const std::uint64_t word = load8(base + i);
+        std::uint64_t hits = matching_bytes(word, delims) | matching_bytes(word, quotes);
+        if (cut_comment) hits |= matching_bytes(word, hashes);
+        std::size_t other = n;
+        for (; hits != 0; hits &= hits - 1) {
+          const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(hits) >> 3);
+          if (data[at] != delimiter) {
+            other = at;
+            break;
+          }
+          close_field(fields, data, start, at);
+          start = at + 1;
+        }
+        if (other != n) {
+          i = other;
+          break;
+        }
+        i += 8;
+      }
+    }
+    i = skip_plain(base, i, n, table.outside, delims, quotes, cut_comment ? hashes : delims);
     if (i >= n) break;
-    std::uint8_t cls = table.outside[base[i]];
+    const std::uint8_t cls = table.outside[base[i]];
     if (cls == kDelimiter) {
-      add_field(fields, trim(line.substr(start, i - start)));
+      close_field(fields, data, start, i);
       start = ++i;
     } else if (cls == kQuote) {
       // Inside quotes only a closing quote or a backslash matters.
@@ -116,7 +160,7 @@ void split_with(const SplitTable& table, char delimiter, std::string_view line,
     }
   }
   if (i > n) i = n;  // an unclosed quote or a final backslash ran to the end
-  add_field(fields, trim(line.substr(start, i - start)));
+  close_field(fields, data, start, i);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 #include "encoder/format.h"
 #include "encoder/standard_format.h"
@@ -97,6 +98,14 @@ void RowWriter::write_standard_rows(const std::vector<ColumnCells>& columns, std
                                     std::size_t end, WriteBuffer& out) const {
   static const std::string_view kNull("null");
   const char d = style_.delimiter;
+  // The last date or date-time of each column and its text: dates repeat
+  // (a table sorted by time repeats them row after row).
+  struct LastDate {
+    double value = std::nan("");
+    std::size_t size = 0;
+    char text[kNumberTextSize];
+  };
+  std::vector<LastDate> last_dates;
   for (std::size_t i = begin; i < end; ++i) {
     out.append_char('\n');
     out.append_repeat(' ', style_.indent);
@@ -127,6 +136,10 @@ void RowWriter::write_standard_rows(const std::vector<ColumnCells>& columns, std
           const TextRef& t = c.texts[i - c.texts_begin];
           if (t.data == nullptr) {
             out.append(kNull);
+          } else if (t.bare == 1) {
+            out.append(t.data, t.size);
+          } else if (t.bare == 2) {
+            out.append_escaped_string(std::string_view(t.data, t.size));
           } else {
             append_standard_string(out, std::string_view(t.data, t.size), d);
           }
@@ -139,7 +152,11 @@ void RowWriter::write_standard_rows(const std::vector<ColumnCells>& columns, std
             out.append(kNull);
           } else {
             const TextRef& t = c.levels[code - 1];
-            append_standard_string(out, std::string_view(t.data, t.size), d);
+            if (t.bare == 1) {
+              out.append(t.data, t.size);
+            } else {
+              append_standard_string(out, std::string_view(t.data, t.size), d);
+            }
           }
           break;
         }
@@ -151,13 +168,17 @@ void RowWriter::write_standard_rows(const std::vector<ColumnCells>& columns, std
           } else {
             v = c.ints[i] == INT32_MIN ? std::nan("") : static_cast<double>(c.ints[i]);
           }
-          char text[kNumberTextSize];
-          const std::size_t n = c.kind == ColumnCells::Kind::Date ? standard_date_text(v, text)
-                                                                   : standard_datetime_text(v, text);
-          if (n == 0) {
+          if (last_dates.empty()) last_dates.resize(columns.size());
+          LastDate& last = last_dates[j];
+          if (!(v == last.value)) {
+            last.value = v;
+            last.size = c.kind == ColumnCells::Kind::Date ? standard_date_text(v, last.text)
+                                                          : standard_datetime_text(v, last.text);
+          }
+          if (last.size == 0) {
             out.append(kNull);
           } else {
-            append_standard_string(out, std::string_view(text, n), d);
+            append_standard_string(out, std::string_view(last.text, last.size), d);
           }
           break;
         }

@@ -21,6 +21,9 @@ namespace wrenfold {
 struct TextRef {
   const char* data;
   std::size_t size;
+  // For TOON 4.0 rows, when known beforehand: 1 if the text may stand bare,
+  // 2 if it must be quoted (0: not known, the writer looks).
+  std::uint8_t bare = 0;
 };
 
 struct ColumnCells {

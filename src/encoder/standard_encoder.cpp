@@ -142,6 +142,81 @@ bool build_level(Level& level, const std::vector<const Node*>& objects, int dept
   return true;
 }
 
+// build_level() one object at a time: the first object given sets the
+// fields, each one is checked as it comes, and nested groups are set and
+// checked the same way from the values of their column. `level` must stay
+// alive, with the first object's tree, while the table is written.
+class LevelCheck {
+ public:
+  LevelCheck(Level& level, int depth) : level_(level), depth_(depth) {}
+
+  bool accept(const Node* object) {
+    if (!started_) {
+      started_ = true;
+      if (depth_ > kStandardMaxDepth) depth_exceeded();
+      ok_ = start(object);
+      kinds_.assign(level_.fields.size(), kUnseen);
+      groups_.resize(level_.fields.size());
+    }
+    if (!ok_) return false;
+    if (!is_object(object) || !level_.resolve(*object)) return ok_ = false;
+    const std::size_t k = level_.fields.size();
+    // A nested group's check uses its own level's scratch, not this one's.
+    for (std::size_t j = 0; j < k; ++j) {
+      const Node* v = level_.values[j];
+      if (is_primitive(v)) {
+        if (kinds_[j] == kNested) return ok_ = false;
+        kinds_[j] = kPrimitive;
+      } else if (is_filled_object(v)) {
+        if (kinds_[j] == kPrimitive) return ok_ = false;
+        kinds_[j] = kNested;
+        if (!groups_[j]) {
+          level_.fields[j].group = std::make_unique<Level>();
+          groups_[j] = std::make_unique<LevelCheck>(*level_.fields[j].group, depth_ + 1);
+        }
+        if (!groups_[j]->accept(v)) return ok_ = false;
+      } else {
+        // An array or an empty object has no place in a row.
+        return ok_ = false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  enum : unsigned char { kUnseen, kPrimitive, kNested };
+
+  // The fields of the first object, as build_level() takes them.
+  bool start(const Node* first) {
+    if (!is_filled_object(first)) return false;
+    const std::size_t k = first->object_entries.size();
+    level_.fields.resize(k);
+    level_.values.assign(k, nullptr);
+    level_.placed.assign(k, false);
+    for (std::size_t j = 0; j < k; ++j) level_.fields[j].key = first->object_entries[j].first;
+    if (k > kLinearKeys) {
+      level_.index.reserve(k);
+      for (std::size_t j = 0; j < k; ++j) {
+        if (!level_.index.emplace(level_.fields[j].key, static_cast<std::uint32_t>(j)).second) return false;
+      }
+    } else {
+      for (std::size_t j = 1; j < k; ++j) {
+        for (std::size_t m = 0; m < j; ++m) {
+          if (level_.fields[m].key == level_.fields[j].key) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  Level& level_;
+  const int depth_;
+  bool started_ = false;
+  bool ok_ = true;
+  std::vector<unsigned char> kinds_;
+  std::vector<std::unique_ptr<LevelCheck>> groups_;
+};
+
 // The three places an array can stand; each spells the empty array and
 // admits tables differently.
 enum class Position { Root, Field, ListItem };
@@ -150,6 +225,25 @@ class Writer {
  public:
   Writer(const StandardEncodeOptions& options, WriteBuffer& out)
       : out_(out), indent_(options.indent), delimiter_(options.delimiter) {}
+
+  // A root array whose items come from a source.
+  void root_items(ArraySource& items) {
+    start_line(0);
+    streamed_array(nullptr, items, 0, 0, Position::Root);
+  }
+
+  // A root object of fields, each a tree or a source.
+  void root_fields(const std::vector<RootField>& fields) {
+    for (const RootField& f : fields) {
+      start_line(0);
+      if (f.items != nullptr) {
+        const std::string_view key(f.key);
+        streamed_array(&key, *f.items, 0, 1, Position::Field);
+      } else {
+        field(f.key, f.value.get(), 0, 1);
+      }
+    }
+  }
 
   void root(const Node& node) {
     if (is_array(&node)) {
@@ -362,6 +456,65 @@ class Writer {
     for (const auto& item : items) list_item(item.get(), depth + 1, node_depth + 1);
   }
 
+  // array() for items from a source. The form is decided first, the items
+  // read one at a time (stopping as soon as it is list items); then each is
+  // read again and written. The first item stays alive throughout: a
+  // table's field names are its keys.
+  void streamed_array(const std::string_view* key, ArraySource& items, int depth, int node_depth,
+                      Position position) {
+    if (node_depth > kStandardMaxDepth) depth_exceeded();
+    const std::size_t n = items.size();
+    if (key != nullptr) append_standard_key(out_, *key);
+    if (n == 0) {
+      if (position == Position::Field) {
+        out_.append(std::string_view(": []"));
+      } else if (position == Position::Root) {
+        out_.append(std::string_view("[]"));
+      } else {
+        count_header(0);
+        out_.append_char(':');
+      }
+      return;
+    }
+    count_header(n);
+    const std::shared_ptr<Node> first = items.item(0);
+    bool all_primitive = true;
+    // A header with fields has no key in a list item.
+    bool table = position != Position::ListItem;
+    Level level;
+    LevelCheck check(level, node_depth + 1);
+    for (std::size_t i = 0; i < n && (all_primitive || table); ++i) {
+      std::shared_ptr<Node> item = i == 0 ? first : items.item(i);
+      all_primitive = all_primitive && is_primitive(item.get());
+      table = table && is_filled_object(item.get()) && check.accept(item.get());
+    }
+    if (all_primitive) {
+      out_.append(std::string_view(": "));
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) out_.append_char(delimiter_);
+        std::shared_ptr<Node> item = i == 0 ? first : items.item(i);
+        primitive(item.get(), delimiter_);
+      }
+      return;
+    }
+    if (table) {
+      field_list(level);
+      out_.append_char(':');
+      for (std::size_t i = 0; i < n; ++i) {
+        std::shared_ptr<Node> item = i == 0 ? first : items.item(i);
+        start_line(depth + 1);
+        bool first_cell = true;
+        cells(level, *item, first_cell);
+      }
+      return;
+    }
+    out_.append_char(':');
+    for (std::size_t i = 0; i < n; ++i) {
+      std::shared_ptr<Node> item = i == 0 ? first : items.item(i);
+      list_item(item.get(), depth + 1, node_depth + 1);
+    }
+  }
+
   void count_header(std::size_t n) {
     out_.append_char('[');
     append_integer(out_, static_cast<std::int64_t>(n));
@@ -422,6 +575,19 @@ void encode_standard(const Node& root, const StandardEncodeOptions& options, Wri
   }
   Writer writer(options, out);
   writer.root(root);
+}
+
+void encode_standard_array(ArraySource& items, const StandardEncodeOptions& options, WriteBuffer& out) {
+  if (options.indent < 1) throw std::invalid_argument("indent must be at least 1");
+  Writer writer(options, out);
+  writer.root_items(items);
+}
+
+void encode_standard_fields(const std::vector<RootField>& fields, const StandardEncodeOptions& options,
+                            WriteBuffer& out) {
+  if (options.indent < 1) throw std::invalid_argument("indent must be at least 1");
+  Writer writer(options, out);
+  writer.root_fields(fields);
 }
 
 std::string encode_standard(const Node& root, const StandardEncodeOptions& options) {

@@ -5,7 +5,10 @@
 // and appends to a WriteBuffer it does not own; nothing it hands out outlives
 // the call.
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "encoder/write_buffer.h"
 #include "parser/node.h"
@@ -31,5 +34,32 @@ constexpr int kStandardMaxDepth = 1000;
 // for nesting beyond kStandardMaxDepth.
 void encode_standard(const Node& root, const StandardEncodeOptions& options, WriteBuffer& out);
 std::string encode_standard(const Node& root, const StandardEncodeOptions& options);
+
+// The items of an array made one at a time, so that a large array is
+// written without its whole tree: each item's tree may go once used. An item
+// may be asked for twice: the array's form (inline, table or list items) is
+// decided from its items before any is written.
+class ArraySource {
+ public:
+  virtual ~ArraySource() = default;
+  virtual std::size_t size() const = 0;
+  virtual std::shared_ptr<Node> item(std::size_t i) = 0;
+};
+
+// A field of a root object: its value as a tree, or as the source of an
+// array's items.
+struct RootField {
+  std::string key;
+  std::shared_ptr<Node> value;
+  ArraySource* items = nullptr;
+};
+
+// As encode_standard() for a root array whose items come from `items`, and
+// for a root object whose fields are `fields` (none of whose values may be
+// an empty object, and at least one of which is a source: such an object is
+// never a keyed table).
+void encode_standard_array(ArraySource& items, const StandardEncodeOptions& options, WriteBuffer& out);
+void encode_standard_fields(const std::vector<RootField>& fields, const StandardEncodeOptions& options,
+                            WriteBuffer& out);
 
 }  // namespace wrenfold

@@ -72,6 +72,47 @@ bool numeric_like(std::string_view s) {
   return i == n;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kDecimalScale[] = {1e0, 1e1, 1e2, 1e3, 1e4};
+
+// A number of at most four decimals (a price, a rate, a measurement to a
+// tenth) written without the general shortest-digits search. With d the
+// fewest decimals for which n = x * 10^d rounded to a whole number reads
+// back as x (n / 10^d, both exact, divides to the double nearest the
+// decimal), no decimal with fewer digits reads back as x, and n is the only
+// one with d: that is the shortest spelling, and it has no trailing zero.
+bool append_short_decimal(WriteBuffer& out, double x) {
+  const double magnitude = std::fabs(x);
+  if (!(magnitude >= 1e-3 && magnitude < 1e11)) return false;
+  for (int d = 1; d <= 4; ++d) {
+    const double scaled = std::round(magnitude * kDecimalScale[d]);
+    if (scaled / kDecimalScale[d] != magnitude) continue;
+    const auto n = static_cast<std::uint64_t>(scaled);
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    const int count = static_cast<int>(end - digits);
+    char text[32];
+    char* o = text;
+    if (x < 0) *o++ = '-';
+    if (count <= d) {
+      *o++ = '0';
+      *o++ = '.';
+      for (int k = count; k < d; ++k) *o++ = '0';
+      std::memcpy(o, digits, static_cast<std::size_t>(count));
+      o += count;
+    } else {
+      std::memcpy(o, digits, static_cast<std::size_t>(count - d));
+      o += count - d;
+      *o++ = '.';
+      std::memcpy(o, digits + count - d, static_cast<std::size_t>(d));
+      o += d;
+    }
+    out.append(text, static_cast<std::size_t>(o - text));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::size_t canonical_number_text(double x, char* out) {
@@ -148,6 +189,16 @@ void append_canonical_number(WriteBuffer& out, double x) {
   if (!std::isfinite(x)) {
     out.append(std::string_view("null"));
     return;
+  }
+  // A whole number of less than 16 digits is its integer's digits: the
+  // shortest spelling, without a fraction or an exponent (-0 is 0).
+  if (x > -1e15 && x < 1e15) {
+    const auto whole = static_cast<std::int64_t>(x);
+    if (static_cast<double>(whole) == x) {
+      append_integer(out, whole);
+      return;
+    }
+    if (append_short_decimal(out, x)) return;
   }
   char text[kCanonicalNumberSize];
   out.append(text, canonical_number_text(x, text));

@@ -4,6 +4,7 @@
 // buffer does not reallocate. A view() dies at the next append or clear().
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,9 +20,29 @@ class WriteBuffer {
   WriteBuffer& operator=(const WriteBuffer&) = delete;
 
   void append(const char* data, std::size_t length) {
-    if (length == 0) return;
     if (capacity_ - size_ < length) grow(length);
-    std::memcpy(data_ + size_, data, length);
+    char* to = data_ + size_;
+    // Cells are short: up to 16 bytes go as two overlapping words, without
+    // a call.
+    if (length >= 8 && length <= 16) {
+      std::uint64_t head;
+      std::uint64_t tail;
+      std::memcpy(&head, data, 8);
+      std::memcpy(&tail, data + length - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + length - 8, &tail, 8);
+    } else if (length >= 4 && length < 8) {
+      std::uint32_t head;
+      std::uint32_t tail;
+      std::memcpy(&head, data, 4);
+      std::memcpy(&tail, data + length - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + length - 4, &tail, 4);
+    } else if (length < 4) {
+      for (std::size_t i = 0; i < length; ++i) to[i] = data[i];
+    } else {
+      std::memcpy(to, data, length);
+    }
     size_ += length;
   }
   void append(const std::string& text) { append(text.data(), text.size()); }

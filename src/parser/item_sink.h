@@ -47,8 +47,11 @@ class ItemSink {
     (void)cells;
   }
   // An outermost array opens. Arrays do not nest here: the next call is
-  // item(), row(), rows() or this array's close().
+  // item(), row(), rows(), rows_hint() or this array's close().
   virtual void open(const std::shared_ptr<Node>& array) = 0;
+  // About how many rows of the open table come as cells: a hint only (a
+  // declared count, cut to what the input left can hold).
+  virtual void rows_hint(std::uint64_t rows) { (void)rows; }
   virtual void item(std::shared_ptr<Node> item) = 0;
   // `count` rows that were not built: each an object whose values are
   // primitives or, nested in it, `objects_each - 1` more such objects.

@@ -304,6 +304,17 @@ void StandardDecoder::check_row(const std::vector<HeaderField>& group, const Sta
   }
 }
 
+void StandardDecoder::row_cells(const StandardLine& row, std::size_t width) {
+  // Decoded texts are at most as long as the row: no reallocation moves
+  // them while the cells view them.
+  row_text_.clear();
+  row_text_.reserve(row.content.size() + 1);
+  row_cells_.resize(width);
+  const std::size_t have = std::min(width, cells_.size());
+  for (std::size_t k = 0; k < have; ++k) cell_value(cells_[k], row, row_cells_[k]);
+  for (std::size_t k = have; k < width; ++k) row_cells_[k] = RowCell();
+}
+
 void StandardDecoder::note_tight_row(char delimiter) {
   for (std::size_t k = 1; k < cells_.size(); ++k) {
     const std::string_view cell = cells_[k];
@@ -319,7 +330,19 @@ std::shared_ptr<Node> StandardDecoder::table(const StandardHeader& header, const
   Nesting nesting(*this, line, base);
   CountSite site = count_site(line, base + header.length_offset);
   std::shared_ptr<Node> array = Node::make_array();
+  // A sink may take an outermost table's rows as their cells (without a
+  // node per value) when each row is a flat object: no nested field groups,
+  // no repeated names. The names outlive the array's close(). A parse that
+  // looks for constructs reads every token the long way.
+  std::vector<std::string> names;
   ArrayScope scope(*this, array);
+  const bool as_cells = scope.streams() && sink_->wants_rows() && sink_->wants_cells() && !header.nested &&
+                        !header.field_repeated && stop_at_ == StandardFeatures::None;
+  if (as_cells) {
+    names.reserve(header.fields.size());
+    for (const HeaderField& field : header.fields) names.push_back(field.name);
+    sink_->rows_hint(reserve_hint(header.length));
+  }
   if (!scope.streams()) array->array_items.reserve(static_cast<std::size_t>(reserve_hint(header.length)));
   const char delimiter = header.delimiter;
   depth = settle(depth);
@@ -346,6 +369,9 @@ std::shared_ptr<Node> StandardDecoder::table(const StandardHeader& header, const
     if (scope.rows_unbuilt()) {
       check_row(header.fields, row, cell);
       scope.add_unbuilt_row();
+    } else if (as_cells) {
+      row_cells(row, names.size());
+      sink_->row(names, row_cells_);
     } else {
       scope.add(*array, row_object(header.fields, header.fields_repeat, row, cell));
     }

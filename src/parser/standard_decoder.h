@@ -106,6 +106,13 @@ class StandardDecoder {
   void check_row(const std::vector<HeaderField>& group, const StandardLine& row, std::size_t& cell);
   // The width of the row in cells_ against the header's leaf count.
   void check_width(std::size_t expected, const StandardLine& row, std::size_t offset);
+  // The row just split in cells_ as the cells of its object, for a sink
+  // that takes a table's rows so (ItemSink::row): `width` cells, missing
+  // ones null and extra ones dropped, as row_object() reads them.
+  void row_cells(const StandardLine& row, std::size_t width);
+  // One cell's value as token_value() reads it, without a node. A string
+  // that needed decoding is left in row_text_.
+  void cell_value(std::string_view token, const StandardLine& line, RowCell& cell);
   // Marks TightRow when a cell of the row just split follows its delimiter
   // without a space.
   void note_tight_row(char delimiter);
@@ -174,6 +181,10 @@ class StandardDecoder {
   int depth_ = 0;
   // Reused for every row and inline array.
   std::vector<std::string_view> cells_;
+  // A row's cells for a sink that takes them, and the decoded texts they
+  // view (reserved for the whole row, so that the views stay put).
+  std::vector<RowCell> row_cells_;
+  std::string row_text_;
 };
 
 }  // namespace wrenfold

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/decimal.h"
 #include "core/number_text.h"
 #include "core/text.h"
 
@@ -14,30 +15,14 @@ namespace {
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The index of the first byte in data[from, n) that is `a` or `b`, or `n`
-// (also when `from` is past it). Rows and quoted texts are scanned eight
-// bytes at a time: in a 64-bit word, (x - 0x01..) & ~x & 0x80.. flags its
-// zero bytes, the lowest flag always a true one.
-inline std::size_t find_either(const char* data, std::size_t from, std::size_t n, char a, char b) {
-  std::size_t i = from;
-#if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  const std::uint64_t spread_a = kOnes * static_cast<unsigned char>(a);
-  const std::uint64_t spread_b = kOnes * static_cast<unsigned char>(b);
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, sizeof word);
-    const std::uint64_t xa = word ^ spread_a;
-    const std::uint64_t xb = word ^ spread_b;
-    const std::uint64_t hits = ((xa - kOnes) & ~xa & kHighs) | ((xb - kOnes) & ~xb & kHighs);
-    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctzll(hits) >> 3);
-  }
-#endif
-  for (; i < n; ++i) {
-    if (data[i] == a || data[i] == b) return i;
-  }
-  return n;
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+
+// The high bit of every byte of `word` that equals the byte repeated in
+// `pattern`, and of no other byte.
+inline std::uint64_t matching_bytes(std::uint64_t word, std::uint64_t pattern) {
+  const std::uint64_t x = word ^ pattern;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
 // Stored as its two words: a view pushed whole is spilled as two 8-byte
@@ -178,31 +163,85 @@ std::size_t find_unquoted(std::string_view text, char a, char b) {
   return find_unquoted(text, [&](std::size_t i) { return text[i] == a || text[i] == b; });
 }
 
+// The cell data[begin, stop), its spaces trimmed: they are rare, so both
+// ends are looked at before any trimming loop runs.
+inline void close_cell(std::vector<std::string_view>& cells, const char* data, std::size_t begin,
+                       std::size_t stop) {
+  if (begin < stop && (data[begin] == ' ' || data[stop - 1] == ' ')) {
+    while (begin < stop && data[begin] == ' ') ++begin;
+    while (stop > begin && data[stop - 1] == ' ') --stop;
+  }
+  add_cell(cells, std::string_view(data + begin, stop - begin));
+}
+
+// The index just past the quoted text that starts at data[i]: its closing
+// quote is the next one no backslash escapes (past `n` when none closes it).
+inline std::size_t past_quoted(const char* data, std::size_t i, std::size_t n) {
+  ++i;
+  for (;;) {
+    i = find_either(data, i, n, '\\', '"');
+    if (i >= n || data[i] == '"') break;
+    i += 2;
+  }
+  return i + 1;
+}
+
+std::size_t cell_end(std::string_view text, std::size_t from, char delimiter) {
+  const char* const data = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = from;
+  for (;;) {
+    i = find_either(data, i, n, delimiter, '"');
+    if (i >= n) return n;
+    if (data[i] == delimiter) return i;
+    i = past_quoted(data, i, n);
+  }
+}
+
 void split_cells(std::string_view text, char delimiter, std::vector<std::string_view>& cells) {
   cells.clear();
-  const char* data = text.data();
+  const char* const data = text.data();
   const std::size_t n = text.size();
   std::size_t start = 0;
   std::size_t i = 0;
-  while (i < n) {
-    i = find_either(data, i, n, delimiter, '"');
-    if (i >= n) break;
-    if (data[i] == delimiter) {
-      add_cell(cells, trim_spaces(text.substr(start, i - start)));
-      start = ++i;
+#if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // A row is taken eight bytes at a time, every delimiter of a word handled
+  // from one mask of its matching bytes.
+  const std::uint64_t delimiters = kOnes * static_cast<unsigned char>(delimiter);
+  const std::uint64_t quotes = kOnes * static_cast<unsigned char>('"');
+  while (i + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    std::uint64_t hits = matching_bytes(word, delimiters) | matching_bytes(word, quotes);
+    std::size_t quote_at = n;
+    for (; hits != 0; hits &= hits - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(hits) >> 3);
+      if (data[at] == '"') {
+        quote_at = at;
+        break;
+      }
+      close_cell(cells, data, start, at);
+      start = at + 1;
+    }
+    if (quote_at == n) {
+      i += 8;
       continue;
     }
-    // A quote: its text runs to the next quote not escaped by a backslash.
-    ++i;
-    for (;;) {
-      i = find_either(data, i, n, '\\', '"');
-      if (i >= n || data[i] == '"') break;
-      i += 2;
-    }
-    ++i;
+    i = past_quoted(data, quote_at, n);
   }
-  if (start > n) start = n;
-  add_cell(cells, trim_spaces(text.substr(start)));
+#endif
+  while (i < n) {
+    const char c = data[i];
+    if (c == delimiter) {
+      close_cell(cells, data, start, i);
+      start = ++i;
+    } else if (c == '"') {
+      i = past_quoted(data, i, n);
+    } else {
+      ++i;
+    }
+  }
+  close_cell(cells, data, start, n);
 }
 
 NumberValue decode_number(std::string_view token) {
@@ -267,6 +306,30 @@ NumberValue decode_number(std::string_view token) {
   // writer spells one "-0.0". By value the two are equal all the same.
   result.double_value = value;
   return result;
+}
+
+bool standard_int(std::string_view token, std::int32_t& out) {
+  const char* const end = token.data() + token.size();
+  Decimal number;
+  if (scan_decimal(token.data(), end, number) != end || !number.whole) return false;
+  // "0" and "-0" alone; a zero never leads other digits.
+  if (number.zero_first && number.int_digits > 1) return false;
+  if (number.int_digits > 10 || number.mantissa > 2147483647u) return false;
+  const std::int32_t magnitude = static_cast<std::int32_t>(number.mantissa);
+  out = number.negative ? -magnitude : magnitude;
+  return true;
+}
+
+bool standard_double(std::string_view token, double& out) {
+  const char* const end = token.data() + token.size();
+  Decimal number;
+  if (scan_decimal(token.data(), end, number) != end) return false;
+  if (number.zero_first && number.int_digits > 1) return false;
+  double value = 0.0;
+  if (!decimal_value(number, token.data(), end, value)) return false;
+  // -0 and an underflow read as 0.
+  out = value == 0.0 ? 0.0 : value;
+  return true;
 }
 
 bool is_native_number(std::string_view token, const NumberValue& value) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,36 @@ inline std::size_t find_unquoted(std::string_view text, char c) {
   return find_unquoted(text, c, c);
 }
 
+// The index of the first byte in data[from, n) that is `a` or `b`, or `n`
+// (also when `from` is past it). Rows and quoted texts are scanned eight
+// bytes at a time: in a 64-bit word, (x - 0x01..) & ~x & 0x80.. flags its
+// zero bytes, the lowest flag always a true one.
+inline std::size_t find_either(const char* data, std::size_t from, std::size_t n, char a, char b) {
+  std::size_t i = from;
+#if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const std::uint64_t spread_a = kOnes * static_cast<unsigned char>(a);
+  const std::uint64_t spread_b = kOnes * static_cast<unsigned char>(b);
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    const std::uint64_t xa = word ^ spread_a;
+    const std::uint64_t xb = word ^ spread_b;
+    const std::uint64_t hits = ((xa - kOnes) & ~xa & kHighs) | ((xb - kOnes) & ~xb & kHighs);
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctzll(hits) >> 3);
+  }
+#endif
+  for (; i < n; ++i) {
+    if (data[i] == a || data[i] == b) return i;
+  }
+  return n;
+}
+
+// The end of the cell that starts at text[from] as split_cells() cuts it:
+// the index of the delimiter that ends it, or text.size().
+std::size_t cell_end(std::string_view text, std::size_t from, char delimiter);
+
 // Splits `text` at every `delimiter` outside quotes; each piece is trimmed of
 // spaces. n delimiters give n + 1 pieces, empty ones included. `cells` is
 // cleared first and keeps its capacity.
@@ -51,6 +82,15 @@ struct NumberValue {
 // the largest double. Tokens outside the grammar ("05", ".5", "1.", "+5",
 // "1_000", "0x10", "nan") are NotNumber.
 NumberValue decode_number(std::string_view token);
+
+// The common numbers of decode_number() read in one pass, for loops that
+// know what they expect (a column of integers, of doubles). standard_int:
+// an Int token and its value. standard_double: any number the grammar takes
+// and whose value is a double in range, read as decode_number() reads it
+// (an Int token too, as its double). False for every other token, which
+// decode_number() reads.
+bool standard_int(std::string_view token, std::int32_t& out);
+bool standard_double(std::string_view token, double& out);
 
 // Whether `token`, decoded as `value`, is spelled as a writer following
 // TOON 4.0 would spell it: shortest round-trip digits, no exponent for

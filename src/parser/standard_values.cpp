@@ -85,6 +85,79 @@ std::shared_ptr<Node> StandardDecoder::token_value(std::string_view token,
   return build ? Node::make_string(token) : nullptr;
 }
 
+void StandardDecoder::cell_value(std::string_view token, const StandardLine& line, RowCell& cell) {
+  token = trim_spaces(token);
+  cell = RowCell();
+  cell.type = NodeType::String;
+  cell.text = token;
+  if (token.empty()) return;
+  const char first = token[0];
+  if (first == '"') {
+    const std::size_t close = find_either(token.data(), 1, token.size(), '"', '\\');
+    if (close + 1 == token.size() && token[close] == '"') {
+      // Closed at its end before any backslash: its bytes are the text,
+      // unless a raw control byte makes it malformed.
+      bool plain = true;
+      for (std::size_t i = 1; i < close && plain; ++i) {
+        const unsigned char c = static_cast<unsigned char>(token[i]);
+        plain = c >= 0x20 || c == '\t';
+      }
+      if (plain) {
+        cell.text = token.substr(1, close - 1);
+        return;
+      }
+    }
+    const std::size_t begin = row_text_.size();
+    QuoteProblem problem;
+    if (!decode_quoted(token, row_text_, strict_, problem)) string_problem(problem, line, offset_in(line, token));
+    cell.text = std::string_view(row_text_.data() + begin, row_text_.size() - begin);
+    return;
+  }
+  if (first == '-' || (first >= '0' && first <= '9')) {
+    // Short whole numbers, the most common cells, without the general
+    // grammar: digits only, no zero before others.
+    const std::size_t size = token.size();
+    if (first != '-' && size <= 9 && (first != '0' || size == 1)) {
+      std::int32_t value = 0;
+      std::size_t i = 0;
+      for (; i < size; ++i) {
+        const unsigned d = static_cast<unsigned>(token[i] - '0');
+        if (d > 9) break;
+        value = value * 10 + static_cast<std::int32_t>(d);
+      }
+      if (i == size) {
+        cell.type = NodeType::Int;
+        cell.int_value = value;
+        return;
+      }
+    }
+    if (standard_int(token, cell.int_value)) {
+      cell.type = NodeType::Int;
+    } else if (standard_double(token, cell.double_value)) {
+      cell.type = NodeType::Double;
+    } else {
+      // What the fast readings leave: an underflow (zero), or text (a
+      // number past the range of a double keeps its digits, a token
+      // outside the grammar is a string).
+      const NumberValue number = decode_number(token);
+      if (number.form == NumberForm::Double) {
+        cell.type = NodeType::Double;
+        cell.double_value = number.double_value;
+      } else if (number.form == NumberForm::Int) {
+        cell.type = NodeType::Int;
+        cell.int_value = static_cast<std::int32_t>(number.int_value);
+      }
+    }
+    return;
+  }
+  if (token == "true" || token == "false") {
+    cell.type = NodeType::Bool;
+    cell.bool_value = first == 't';
+  } else if (token == "null") {
+    cell.type = NodeType::Null;
+  }
+}
+
 void StandardDecoder::decode_key(std::string_view token, const StandardLine& line,
                                  std::string& out) {
   // Any unquoted token before the colon is a literal key, whatever its

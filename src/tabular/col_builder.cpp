@@ -35,26 +35,6 @@ ColType col_type_from_name(std::string_view name) {
   return ColType::Character;
 }
 
-void StringValues::push(std::string_view text) {
-  std::size_t before = bytes_.size();
-  bytes_.append(text.data(), text.size());
-  close_cell(before);
-}
-
-void StringValues::push_unquoted(std::string_view content) {
-  std::size_t before = bytes_.size();
-  decode_escapes(content, bytes_, false);
-  close_cell(before);
-}
-
-void StringValues::close_cell(std::size_t before) {
-  if (bytes_.size() - before > static_cast<std::size_t>(INT_MAX)) {
-    bytes_.resize(before);
-    throw std::length_error("a text cell longer than 2147483647 bytes cannot become an R string");
-  }
-  ends_.push_back(bytes_.size());
-}
-
 ColBuilder::ColBuilder(std::string name_, std::uint64_t capacity_, VectorStore* store)
     : name(std::move(name_)), capacity(capacity_) {
   if (store != nullptr) {
@@ -80,17 +60,11 @@ void ColBuilder::reserve_current(std::uint64_t n) {
   }
 }
 
-void ColBuilder::ensure_capacity(std::uint64_t n) {
-  if (capacity >= n) return;
+void ColBuilder::grow(std::uint64_t n) {
   std::uint64_t grown = std::max(n, capacity * 2);
   reserve_current(grown);
   na_flags.reserve(static_cast<std::size_t>((grown + 63) / 64));
   capacity = grown;
-}
-
-void ColBuilder::push_flag(bool na) {
-  if ((size & 63) == 0) na_flags.push_back(0);
-  if (na) na_flags.back() |= std::uint64_t{1} << (size & 63);
 }
 
 void ColBuilder::push_na_value() {

@@ -14,6 +14,7 @@
 
 #include "core/primitive.h"
 #include "tabular/pod_buffer.h"
+#include "tabular/string_values.h"
 #include "tabular/vector_store.h"
 
 namespace wrenfold {
@@ -27,30 +28,6 @@ ColType col_type_from_name(std::string_view name);
 // The R class a character column is turned into once it is in R; the
 // conversion itself is R's business (it happens once per column).
 enum class ColClass : std::uint8_t { None = 0, Factor = 1, Date = 2, DateTime = 3 };
-
-// Strings of a character column, back to back in one buffer: a cell costs
-// its bytes and one offset, never an allocation of its own.
-class StringValues {
- public:
-  std::size_t size() const { return ends_.size(); }
-  std::string_view at(std::size_t i) const {
-    std::uint64_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
-  }
-  void push(std::string_view text);
-  void push_unquoted(std::string_view content);
-  void reserve(std::size_t n) { ends_.reserve(n); }
-  bool empty() const { return ends_.empty(); }
-  void release() noexcept {
-    bytes_.release();
-    ends_.release();
-  }
-
- private:
-  void close_cell(std::size_t before);
-  PodBuffer<char, false> bytes_;
-  PodBuffer<std::uint64_t, false> ends_;
-};
 
 // The texts a caller reads as missing values (readr's `na`): an unquoted
 // text cell equal to one of them is NA. Quoted cells never are, so a string
@@ -87,7 +64,9 @@ class ColBuilder {
   // With a store, the values of numeric columns live in its blocks.
   ColBuilder(std::string name, std::uint64_t capacity, VectorStore* store = nullptr);
 
-  void ensure_capacity(std::uint64_t n);
+  void ensure_capacity(std::uint64_t n) {
+    if (capacity < n) grow(n);
+  }
   void set_null(std::uint64_t row);
   void set(std::uint64_t row, std::string_view text) {
     ensure_capacity(row + 1);
@@ -104,6 +83,50 @@ class ColBuilder {
   void promote_to(ColType target);
   void force_type(ColType target);
 
+  // The next row (the one at `size`) of a column whose type already takes
+  // the value as it is: the row loops' fast stores, which check col_type
+  // first and give every other cell to set().
+  void append_logical(bool value) {
+    ensure_capacity(size + 1);
+    logical_values.push_back(value ? 1 : 0);
+    push_flag(false);
+    ++size;
+  }
+  void append_integer(std::int32_t value) {
+    ensure_capacity(size + 1);
+    integer_values.push_back(value);
+    push_flag(false);
+    ++size;
+  }
+  void append_double(double value) {
+    ensure_capacity(size + 1);
+    double_values.push_back(value);
+    push_flag(false);
+    ++size;
+  }
+  // A character column's text, as it stands (nothing to decode).
+  void append_text(std::string_view text) {
+    ensure_capacity(size + 1);
+    string_values.push(text);
+    push_flag(false);
+    ++size;
+  }
+  // As append_text(), the text's string_values.hash_of() taken earlier.
+  void append_text(std::string_view text, std::uint32_t hash) {
+    ensure_capacity(size + 1);
+    string_values.push(text, hash);
+    push_flag(false);
+    ++size;
+  }
+  // The text between a native quoted cell's quotes, escapes decoded.
+  void append_unquoted(std::string_view content) {
+    ensure_capacity(size + 1);
+    string_values.push_unquoted(content);
+    push_flag(false);
+    ++size;
+  }
+  void append_null() { set_null(size); }
+
   // Rows below text_from() were stored as numbers or booleans before the
   // column became character: their texts are not re-spelled from the values
   // but read again from the input by the caller, as written, and handed
@@ -111,6 +134,8 @@ class ColBuilder {
   std::uint64_t text_from() const { return text_from_; }
   bool texts_complete() const { return (head_texts_ ? head_texts_->size() : 0) == text_from_; }
   void set_head_texts(StringValues&& head);
+  // The texts of the rows below text_from(), once given back; null before.
+  const StringValues* head_texts() const { return head_texts_.get(); }
   // The text of a row of a character column.
   std::string_view text_at(std::uint64_t row) const {
     return row < text_from_ ? head_texts_->at(static_cast<std::size_t>(row))
@@ -137,6 +162,9 @@ class ColBuilder {
   // Whether an unquoted text cell stands for a missing value: the one place
   // a cell's text is checked against `na`, called where a text is stored.
   bool missing_text(std::string_view text) const { return na_ != nullptr && na_->matches(text); }
+  // Whether any text may be missing: the fast readings of unquoted text
+  // step aside then, so that every such cell meets missing_text().
+  bool reads_na() const { return na_ != nullptr; }
 
   std::string name;
   ColType col_type = ColType::Unset;
@@ -157,7 +185,11 @@ class ColBuilder {
  private:
   // Brings `size` up to `row`, the skipped rows NA.
   void fill_to(std::uint64_t row);
-  void push_flag(bool na);
+  void grow(std::uint64_t n);
+  void push_flag(bool na) {
+    if ((size & 63) == 0) na_flags.push_back(0);
+    if (na) na_flags.back() |= std::uint64_t{1} << (size & 63);
+  }
   void push_na_value();
   void store_bool(bool value);
   void store_integer(std::int32_t value, std::string_view text);

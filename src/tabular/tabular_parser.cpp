@@ -30,6 +30,54 @@ std::int64_t indent_of(std::string_view line) {
   return static_cast<std::int64_t>(i);
 }
 
+// A native cell of the kinds a column settled on stored straight into it:
+// what classify_primitive() and ColBuilder::store() would make of it,
+// without classifying it first. `token` is trimmed. False, with nothing
+// stored, for every other cell.
+bool store_native_fast(ColBuilder& column, std::string_view token) {
+  switch (column.col_type) {
+    case ColType::Integer: {
+      std::int32_t value;
+      if (native_int(token, value)) {
+        column.append_integer(value);
+        return true;
+      }
+      break;
+    }
+    case ColType::Double: {
+      double value;
+      if (native_double(token, value)) {
+        column.append_double(value);
+        return true;
+      }
+      break;
+    }
+    case ColType::Logical:
+      if (token == "true" || token == "false") {
+        column.append_logical(token[0] == 't');
+        return true;
+      }
+      break;
+    case ColType::Character:
+      // A character column keeps every bare token as written (numbers and
+      // booleans included); null and quoted tokens are read.
+      if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
+        column.append_unquoted(token.substr(1, token.size() - 2));
+        return true;
+      }
+      if (token == "null" || (!token.empty() && token.front() == '"') || column.reads_na()) break;
+      column.append_text(token);
+      return true;
+    case ColType::Unset:
+      break;
+  }
+  if (token == "null") {
+    column.append_null();
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 RaggedRows ragged_rows_policy(std::string_view name) {
@@ -105,6 +153,9 @@ void TabularParser::reset(const std::string& name) {
   stored_total_ = 0;
   forms_ = NativeFormScanner(options.indent_size);
   deferred_error_.reset();
+  cell_columns_.clear();
+  mapped_width_ = 0;
+  mapped_columns_ = 0;
   entry_keys_.clear();
   batch_text_.clear();
   batch_ends_.clear();
@@ -286,13 +337,11 @@ bool TabularParser::next_row() {
       if (role == LineRole::Blank || role == LineRole::Comment) continue;
       // Nothing after the table is read: the rest belongs to other values.
       if (role == LineRole::End) return false;
-      // The native writer's rows are split and classified in one pass; any
-      // other row is split here (a trailing comment cut in the same pass)
-      // and its cells classified as they are stored.
-      const bool written = delimiter == ',' && read_native_row(text, fields_, cells_);
-      if (!written) split_row(text, delimiter, fields_, options.allow_comments);
+      // A row is split (a trailing comment cut in the same pass) and each
+      // cell read as its column expects.
+      split_row(text, delimiter, fields_, options.allow_comments);
       const bool stored = storing();
-      store_row(text, line, number, written);
+      store_row(text, line, number, false);
       if (stored) return true;
       continue;
     }
@@ -388,9 +437,76 @@ void TabularParser::unfinished_rows() {
   if (options.collect_warnings) warnings.push_back(Warning{"unfinished", unfinished_count_message(true)});
 }
 
+void TabularParser::stage_native_cells() {
+  if (mapped_width_ != width_ || mapped_columns_ != columns.size()) map_cells();
+  for (std::size_t j = 0; j < width_; ++j) {
+    StagedCell& cell = staged_[j];
+    const std::string_view token = fields_[j];
+    const std::size_t column = cell_columns_[j];
+    cell.kind = StagedCell::Token;
+    cell.text = token;
+    if (column == kNoColumn) continue;
+    switch (columns[column].col_type) {
+      case ColType::Integer:
+        if (native_int(token, cell.int_value)) cell.kind = StagedCell::Integer;
+        break;
+      case ColType::Double:
+        if (native_double(token, cell.double_value)) cell.kind = StagedCell::Double;
+        break;
+      case ColType::Logical:
+        if (token == "true" || token == "false") {
+          cell.kind = StagedCell::Logical;
+          cell.int_value = token[0] == 't' ? 1 : 0;
+        }
+        break;
+      case ColType::Character: {
+        // Every bare token is kept as written (numbers and booleans too);
+        // null and quoted tokens are read.
+        const bool quoted = token.size() >= 2 && token.front() == '"' && token.back() == '"';
+        if (quoted) {
+          cell.text = token.substr(1, token.size() - 2);
+          cell.kind = cell.text.find('\\') == std::string_view::npos ? StagedCell::Text : StagedCell::Quoted;
+        } else if (token == "null") {
+          cell.kind = StagedCell::Null;
+        } else if ((token.empty() || token.front() != '"') && !columns[column].reads_na()) {
+          cell.kind = StagedCell::Text;
+        }
+        if (cell.kind == StagedCell::Text) {
+          // The look-up of the text starts now and ends when the row is
+          // stored, the other cells read in between.
+          const StringValues& texts = columns[column].string_values;
+          cell.hash = texts.looking_up() ? texts.hash_of(cell.text) : 0;
+        }
+        break;
+      }
+      case ColType::Unset:
+        break;
+    }
+  }
+}
+
 void TabularParser::store_row(std::string_view text, std::string_view line, std::uint64_t number,
                               bool classified) {
   const std::size_t n = fields_.size();
+  if (!classified && n == width_ && width_ > 0 && storing()) {
+    // A row of the table's width: each cell read as its column expects.
+    if (unfinished_) unfinished_rows();
+    min_fields = std::min<std::uint64_t>(min_fields, n);
+    max_fields = std::max<std::uint64_t>(max_fields, n);
+    ++row_count;
+    if (batch_rows >= static_cast<std::uint64_t>(INT_MAX)) too_many_rows();
+    const std::uint64_t repairs = repairs_made();
+    stage_native_cells();
+    store_staged(line, number, false);
+    if (repairs != repairs_made() && options.strict) refuse_unheld_escape(line, number);
+    if (keep_texts_) {
+      batch_text_.append(text.data(), text.size());
+      batch_ends_.push_back(batch_text_.size());
+    }
+    ++batch_rows;
+    ++stored_total_;
+    return;
+  }
   min_fields = std::min<std::uint64_t>(min_fields, n);
   max_fields = std::max<std::uint64_t>(max_fields, n);
   const bool stored = storing();
@@ -408,7 +524,7 @@ void TabularParser::store_row(std::string_view text, std::string_view line, std:
       columns[k].set_null(batch_rows);
     } else if (classified) {
       columns[k].set(batch_rows, cells_[cell]);
-    } else {
+    } else if (!store_native_fast(columns[k], fields_[cell])) {
       columns[k].set(batch_rows, fields_[cell]);
     }
   }

@@ -279,6 +279,18 @@ class TabularParser {
   // Splits a TOON 4.0 row's content into fields_; the entry key of a keyed
   // row is left in `key` (raw).
   void split_standard(std::string_view content, std::string_view& key);
+  // The common row of a plain TOON 4.0 table, read in one pass: each cell
+  // read as its column expects, into staged_. False when the row has more
+  // or fewer cells than the table's width (nothing is stored either way).
+  bool stage_standard_cells(std::string_view content);
+  // A native row of the table's width, split in fields_: each cell read as
+  // its column expects, into staged_.
+  void stage_native_cells();
+  // The staged cells into their columns; Token cells by the layout's general
+  // reading.
+  void store_staged(std::string_view line, std::uint64_t number, bool standard);
+  // The column each cell of the table goes to (kNoColumn for none).
+  void map_cells();
   [[noreturn]] void fail_at(const std::string& message, std::string_view line, std::uint64_t number,
                             std::size_t offset) const;
 
@@ -337,6 +349,24 @@ class TabularParser {
   bool may_expand_ = true;
   bool stopped_early_ = false;
   std::uint64_t stored_total_ = 0;
+  // A cell read by its column's fast reading before it is stored: a value
+  // of the column's type, or the trimmed token for the general reading.
+  struct StagedCell {
+    // Quoted: a native quoted cell's content, escapes still to decode.
+    enum Kind : std::uint8_t { Null, Integer, Double, Logical, Text, Quoted, Token };
+    Kind kind = Token;
+    // A Text's hash in its column's table, its look-up started.
+    std::uint32_t hash = 0;
+    std::int32_t int_value = 0;
+    double double_value = 0.0;
+    std::string_view text;
+  };
+  static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+  std::vector<StagedCell> staged_;  // one per cell, reused for every row
+  std::vector<std::size_t> cell_columns_;
+  // The table's width and column count cell_columns_ was made for.
+  std::size_t mapped_width_ = 0;
+  std::size_t mapped_columns_ = 0;
   std::vector<std::string_view> fields_;  // reused for every row
   std::vector<Primitive> cells_;          // reused for every row
   std::string key_scratch_;

@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "core/decimal.h"
+#include "core/utf8.h"
 #include "parser/standard_token.h"
 #include "tabular/tabular_parser.h"
 
@@ -31,6 +34,65 @@ bool plain_quoted(std::string_view token) {
     if (c == '"' || c == '\\' || (c < 0x20 && c != '\t')) return false;
   }
   return true;
+}
+
+// A quoted text with nothing to decode: no raw control byte (a tab aside).
+// Its quotes and backslashes were ruled out by the caller's scan.
+inline bool no_control_bytes(std::string_view body) {
+  for (char c : body) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
+  }
+  return true;
+}
+
+// A cell of the kinds a column settled on stored straight into it: what
+// standard_cell() would make of it, without classifying it first. False,
+// with nothing stored, for every other cell, which standard_cell() reads.
+bool store_standard_fast(ColBuilder& column, std::string_view token) {
+  switch (column.col_type) {
+    case ColType::Integer: {
+      std::int32_t value;
+      if (standard_int(token, value)) {
+        column.append_integer(value);
+        return true;
+      }
+      break;
+    }
+    case ColType::Double: {
+      double value;
+      if (standard_double(token, value)) {
+        column.append_double(value);
+        return true;
+      }
+      break;
+    }
+    case ColType::Logical:
+      if (token == "true" || token == "false") {
+        column.append_logical(token[0] == 't');
+        return true;
+      }
+      break;
+    case ColType::Character:
+      // A character column keeps every unquoted token as written (numbers
+      // and booleans included); only null and quoted tokens are read.
+      if (token.empty() || token[0] != '"') {
+        if (token == "null" || column.reads_na()) break;
+        column.append_text(token);
+        return true;
+      }
+      if (plain_quoted(token)) {
+        column.append_text(token.substr(1, token.size() - 2));
+        return true;
+      }
+      return false;
+    case ColType::Unset:
+      break;
+  }
+  if (token == "null") {
+    column.append_null();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -192,7 +254,168 @@ Primitive TabularParser::standard_cell(std::string_view token, std::string_view 
   return Primitive{Primitive::Text, 0, 0.0, token};
 }
 
+void TabularParser::map_cells() {
+  cell_columns_.assign(width_, kNoColumn);
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const std::size_t cell = column_cells_[k];
+    if (cell < width_) cell_columns_[cell] = k;
+  }
+  staged_.resize(width_);
+  mapped_width_ = width_;
+  mapped_columns_ = columns.size();
+}
+
+bool TabularParser::stage_standard_cells(std::string_view content) {
+  if (width_ == 0) return false;
+  if (mapped_width_ != width_ || mapped_columns_ != columns.size()) map_cells();
+  const char* const data = content.data();
+  const std::size_t n = content.size();
+  const char delim = delimiter;
+  std::size_t i = 0;
+  for (std::size_t j = 0; j < width_; ++j) {
+    StagedCell& cell = staged_[j];
+    const std::size_t column = cell_columns_[j];
+    const ColType type = column == kNoColumn ? ColType::Unset : columns[column].col_type;
+    // The index of the delimiter (or of the row's end) the cell ends at;
+    // past n while the column's own reading has not taken it.
+    std::size_t stop = n + 1;
+    switch (type) {
+      case ColType::Integer: {
+        const char* p = data + i;
+        const char* const end = data + n;
+        const bool negative = p < end && *p == '-';
+        if (negative) ++p;
+        const char* const digits = p;
+        std::uint64_t value = 0;
+        for (; p < end && p - digits < 11; ++p) {
+          const unsigned d = static_cast<unsigned>(*p - '0');
+          if (d > 9) break;
+          value = value * 10 + d;
+        }
+        const std::size_t count = static_cast<std::size_t>(p - digits);
+        // An Int token: no zero before other digits, within R's integers.
+        if (count > 0 && count <= 10 && (count == 1 || *digits != '0') && value <= 2147483647u &&
+            (p == end || *p == delim)) {
+          cell.kind = StagedCell::Integer;
+          cell.int_value = negative ? -static_cast<std::int32_t>(value) : static_cast<std::int32_t>(value);
+          stop = static_cast<std::size_t>(p - data);
+        }
+        break;
+      }
+      case ColType::Double: {
+        Decimal number;
+        const char* const end = scan_decimal(data + i, data + n, number);
+        double value = 0.0;
+        if (end != nullptr && (end == data + n || *end == delim) && !(number.zero_first && number.int_digits > 1) &&
+            decimal_value(number, data + i, end, value)) {
+          cell.kind = StagedCell::Double;
+          // -0 reads as 0.
+          cell.double_value = value == 0.0 ? 0.0 : value;
+          stop = static_cast<std::size_t>(end - data);
+        }
+        break;
+      }
+      case ColType::Logical:
+        if (n - i >= 4 && std::memcmp(data + i, "true", 4) == 0 && (i + 4 == n || data[i + 4] == delim)) {
+          cell.kind = StagedCell::Logical;
+          cell.int_value = 1;
+          stop = i + 4;
+        } else if (n - i >= 5 && std::memcmp(data + i, "false", 5) == 0 && (i + 5 == n || data[i + 5] == delim)) {
+          cell.kind = StagedCell::Logical;
+          cell.int_value = 0;
+          stop = i + 5;
+        }
+        break;
+      case ColType::Character:
+        if (i < n && data[i] == '"') {
+          // A quoted text closed before any backslash, right before the
+          // delimiter: its bytes are the text.
+          const std::size_t close = find_either(data, i + 1, n, '"', '\\');
+          if (close < n && data[close] == '"' && (close + 1 == n || data[close + 1] == delim)) {
+            const std::string_view body(data + i + 1, close - i - 1);
+            if (no_control_bytes(body)) {
+              cell.kind = StagedCell::Text;
+              cell.text = body;
+              stop = close + 1;
+            }
+          }
+        } else if (!columns[column].reads_na()) {
+          const std::size_t end = find_either(data, i, n, delim, '"');
+          if (end >= n || data[end] == delim) {
+            const std::string_view token(data + i, std::min(end, n) - i);
+            // Spaces around it are trimmed by the general reading.
+            if (token.empty() || (token.front() != ' ' && token.back() != ' ')) {
+              cell.kind = token == "null" ? StagedCell::Null : StagedCell::Text;
+              cell.text = token;
+              stop = std::min(end, n);
+            }
+          }
+        }
+        break;
+      case ColType::Unset:
+        break;
+    }
+    if (stop > n) {
+      stop = cell_end(content, i, delim);
+      cell.kind = StagedCell::Token;
+      cell.text = trim_spaces(content.substr(i, stop - i));
+    } else if (cell.kind == StagedCell::Text) {
+      // The column's look-up of the text starts now and ends when the row
+      // is stored, the other cells read in between.
+      const StringValues& texts = columns[column].string_values;
+      cell.hash = texts.looking_up() ? texts.hash_of(cell.text) : 0;
+    }
+    const bool last = j + 1 == width_;
+    // The row's width must be the table's: the rows that are not go the
+    // general way, which knows what to do with them.
+    if (stop == n) {
+      if (!last) return false;
+    } else if (last) {
+      return false;
+    }
+    i = stop + 1;
+  }
+  return true;
+}
+
+void TabularParser::store_staged(std::string_view line, std::uint64_t number, bool standard) {
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    ColBuilder& column = columns[k];
+    const StagedCell& cell = staged_[column_cells_[k]];
+    switch (cell.kind) {
+      case StagedCell::Null: column.append_null(); break;
+      case StagedCell::Integer: column.append_integer(cell.int_value); break;
+      case StagedCell::Double: column.append_double(cell.double_value); break;
+      case StagedCell::Logical: column.append_logical(cell.int_value != 0); break;
+      case StagedCell::Text: column.append_text(cell.text, cell.hash); break;
+      case StagedCell::Quoted: column.append_unquoted(cell.text); break;
+      case StagedCell::Token:
+        if (!standard) {
+          column.set(batch_rows, cell.text);
+        } else if (!store_standard_fast(column, cell.text)) {
+          column.set(batch_rows, standard_cell(cell.text, line, number));
+        }
+        break;
+    }
+  }
+}
+
 void TabularParser::store_standard_row(std::string_view content, std::string_view line, std::uint64_t number) {
+  if (!scope_.keyed && storing() && stage_standard_cells(content)) {
+    // A row of the table's width, every cell read already.
+    min_fields = std::min<std::uint64_t>(min_fields, width_);
+    max_fields = std::max<std::uint64_t>(max_fields, width_);
+    ++row_count;
+    if (batch_rows >= static_cast<std::uint64_t>(INT_MAX)) too_many_rows();
+    store_staged(line, number, true);
+    if (streaming_) {
+      batch_text_.append(content.data(), content.size());
+      batch_ends_.push_back(batch_text_.size());
+    }
+    ++batch_rows;
+    ++stored_total_;
+    return;
+  }
   std::string_view key;
   split_standard(content, key);
   const std::size_t n = fields_.size();
@@ -229,7 +452,8 @@ void TabularParser::store_standard_row(std::string_view content, std::string_vie
       // An entry key is a key, never a missing value.
       columns[k].set(batch_rows, Primitive{Primitive::Decoded, 0, 0.0, key_scratch_});
     } else if (cell < n) {
-      columns[k].set(batch_rows, standard_cell(fields_[cell], line, number));
+      const std::string_view token = fields_[cell];
+      if (!store_standard_fast(columns[k], token)) columns[k].set(batch_rows, standard_cell(token, line, number));
     } else {
       columns[k].set_null(batch_rows);
     }
