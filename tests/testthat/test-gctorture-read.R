@@ -4,6 +4,13 @@
 
 test_that("reading, validating and inspecting survive gctorture", {
   skip_if_not(identical(Sys.getenv("WRENFOLD_GCTORTURE"), "1"), "set WRENFOLD_GCTORTURE=1")
+  # Native documents (list items under a bare key), read as such.
+  from_toon <- native_reader(wrenfold::from_toon)
+  read_toon <- native_reader(wrenfold::read_toon)
+  format_toon <- native_reader(wrenfold::format_toon)
+  validate_toon <- native_reader(wrenfold::validate_toon)
+  toon_info <- native_reader(wrenfold::toon_info)
+  toon_peek <- native_reader(wrenfold::toon_peek)
   path <- tempfile(fileext = ".toon")
   on.exit(unlink(path))
   writeLines(c("name: x", "id: 1", "users:", "  [2]{id,name}:", "    1,Ada", "    2,Bo"), path)
@@ -31,6 +38,7 @@ test_that("reading, validating and inspecting survive gctorture", {
 
 test_that("a native table of more than one batch of rows survives gctorture", {
   skip_if_not(identical(Sys.getenv("WRENFOLD_GCTORTURE"), "1"), "set WRENFOLD_GCTORTURE=1")
+  from_toon <- native_reader(wrenfold::from_toon)
   # Rows go to R 512 at a time into a list grown as they come: past one
   # batch, with cells of every kind (a row short of its fields among them).
   n <- 520

@@ -10,7 +10,7 @@ test_that("streaming and the writer protect what they allocate", {
   gctorture(TRUE)
   w <- warning_texts(toon_stream_rows(path, function(df) batches[[length(batches) + 1L]] <<- df,
                                       batch_size = 2L))
-  writer <- toon_stream_writer(out, c("a", "b"))
+  writer <- toon_stream_writer(out, c("a", "b"), format = "native")
   toon_stream_write(writer, batches[[1]])
   toon_stream_write(writer, list(a = 3L, b = "z"))
   close(writer)

@@ -12,6 +12,7 @@ torture <- function(expr) {
 }
 
 test_that("encoding survives gctorture", {
+  withr::local_options(wrenfold.format = "native")
   x <- list(a = 1:3, b = c("x", NA), d = as.Date("2024-01-02"), f = factor(c("p", "q")),
             df = data.frame(i = 1:2, s = c("u", "v"), n = c(1.5, NA)), l = list(TRUE, NULL),
             lev = structure(1:2, levels = c(1.5, 2.5), class = "factor"))
@@ -23,6 +24,7 @@ test_that("encoding survives gctorture", {
 })
 
 test_that("writing a data frame survives gctorture", {
+  withr::local_options(wrenfold.format = "native")
   f <- withr_tempfile()
   torture(write_toon_df(data.frame(i = 1:3, s = c("a", "b", "c")), f))
   expect_identical(readLines(f), c("[3]{i,s}:", "  1, \"a\"", "  2, \"b\"", "  3, \"c\""))
