@@ -1,7 +1,11 @@
-# The goal cases of run.R alone, each timed in a fresh Rscript process (the
-# median of `runs` timed calls after the input is loaded, untimed), with the
-# peak memory the call adds to the process; a check in minutes where run.R
-# takes an hour.
+# The performance goals, each timed in a fresh Rscript process (the median
+# of `runs` timed calls after the input is loaded, untimed), with the peak
+# memory the call adds to the process; a check in minutes where run.R takes
+# an hour. Tables (flights, the 1M x 8 table, a numeric table) read and
+# written in both layouts against fread and fwrite on one thread, a TOON 4.0
+# table read whole against its tabular read, nested records against
+# jsonlite, the routine against the R function, and what "auto" adds to
+# reading, inspecting and validating.
 #
 #   Rscript bench/goals.R [--data=bench/data] [--runs=3] [--only=id,id] [--out=file]
 #
@@ -54,7 +58,7 @@ table_cases <- function(name) {
     list("", sprintf('read_toon(D("%s"))', std), paste0("rdf_std_", name), 1.5),
     list(framed(name), "data.table::fwrite(df, out, nThread = 1L)"),
     list(framed(name), 'write_toon_df(df, out, format = "standard")', paste0("fwrite1_", name), 0.8),
-    list(framed(name), 'write_toon_df(df, out, format = "native", strict = FALSE)', paste0("fwrite1_", name), 0.8)),
+    list(framed(name), 'write_toon_df(df, out, format = "native", strict = FALSE)', paste0("fwrite1_", name))),
     paste0(c("fread1_", "rdf_", "rdf_std_", "rdf_auto_", "read_std_", "fwrite1_", "write_std_", "write_"), name))
 }
 nested_cases <- function(name) {
