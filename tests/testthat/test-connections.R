@@ -178,6 +178,7 @@ test_that("a callback error closes the connection opened for the stream", {
 
 test_that("connections under gctorture", {
   skip_if(Sys.getenv("WRENFOLD_GCTORTURE") == "", "run through make gctorture")
+  withr::local_options(wrenfold.format = "native")
   text <- "[2]{a,b}:\n  1, \"x\"\n  2, null\n"
   packed <- withr_tempfile(".toon.gz")
   con <- gzfile(packed, "wb")
