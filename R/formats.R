@@ -69,7 +69,9 @@
 #'   named list) is an empty named list, not `NULL`; a table of one column
 #'   on the first line (whose text is also TOON 4.0's) a data frame, not a
 #'   list of records; an array of nothing but `null` items on the first line
-#'   a logical vector of `NA`, not a list of `NULL`;
+#'   a logical vector of `NA`, not a list of `NULL`; list items of whole
+#'   numbers and decimals together (an R list of integers and doubles) a
+#'   double vector, as TOON 4.0 reads numbers as one kind, not a list;
 #' * repeated keys (an R list with repeated names), which TOON 4.0 refuses
 #'   in strict mode unless the document shows a native form;
 #' * nesting, tables or vectors written with an odd `indent` (1, 3, ...) in

@@ -39,6 +39,18 @@ fail <- function(what, text) {
   quit(status = 1)
 }
 
+# Whether `x` holds an unnamed list (written as list items) of integers and
+# doubles together, each a plain number, NA or NULL.
+mixed_numbers <- function(x) {
+  if (!is.list(x) || is.data.frame(x)) return(FALSE)
+  plain <- vapply(x, function(e) is.null(e) || (is.numeric(e) && length(e) == 1L && is.null(attributes(e))), logical(1))
+  if (is.null(names(x)) && length(x) > 1L && all(plain) &&
+      any(vapply(x, is.integer, logical(1))) && any(vapply(x, is.double, logical(1)))) {
+    return(TRUE)
+  }
+  any(vapply(x, mixed_numbers, logical(1)))
+}
+
 same <- function(f) {
   a <- tryCatch(f("auto"), error = function(e) conditionMessage(e))
   n <- tryCatch(f("native"), error = function(e) conditionMessage(e))
@@ -60,7 +72,10 @@ while (Sys.time() < deadline) {
   # records (a documented exception; its values are the same).
   # Likewise an array of nulls alone: TOON 4.0 maps it to a logical vector of
   # NA, the native rules to a list of NULL.
-  maps_apart <- (is.data.frame(x) && ncol(x) == 1L) || grepl("^\\[[0-9]+\\]:\n(  - null\n)*$", text)
+  # And a list of integers and doubles together: TOON 4.0 reads its items
+  # as numbers of one kind, a double vector.
+  maps_apart <- (is.data.frame(x) && ncol(x) == 1L) || grepl("^\\[[0-9]+\\]:\n(  - null\n)*$", text) ||
+    mixed_numbers(x)
   if (!maps_apart && !same(function(fmt) from_toon(text, format = fmt))) fail("from_toon", text)
   if (!same(function(fmt) validate_toon(text, format = fmt))) fail("validate_toon", text)
   if (!maps_apart && !same(function(fmt) format_toon(text, format = fmt))) fail("format_toon", text)

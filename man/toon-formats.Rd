@@ -75,7 +75,9 @@ shows no native form: an empty document (the native writer's empty
 named list) is an empty named list, not \code{NULL}; a table of one column
 on the first line (whose text is also TOON 4.0's) a data frame, not a
 list of records; an array of nothing but \code{null} items on the first line
-a logical vector of \code{NA}, not a list of \code{NULL};
+a logical vector of \code{NA}, not a list of \code{NULL}; list items of whole
+numbers and decimals together (an R list of integers and doubles) a
+double vector, as TOON 4.0 reads numbers as one kind, not a list;
 \item repeated keys (an R list with repeated names), which TOON 4.0 refuses
 in strict mode unless the document shows a native form;
 \item nesting, tables or vectors written with an odd \code{indent} (1, 3, ...) in

@@ -190,6 +190,23 @@ test_that("every document the native writer writes reads alike under auto and na
   expect_identical(1 / from_toon(to_toon(list(z = -0), format = "native"))$z, -Inf)
 })
 
+test_that("where the layouts map the same text apart, auto maps it as TOON 4.0 does", {
+  # The documented exceptions: text the native writer writes that is also
+  # TOON 4.0, whose R value the two mappings make differently.
+  cases <- list(
+    list(x = setNames(list(), character()), auto = setNames(list(), character()), native = NULL),
+    list(x = data.frame(a = 1:2), auto = data.frame(a = 1:2), native = list(list(a = 1L), list(a = 2L))),
+    list(x = list(NULL, NULL), auto = c(NA, NA), native = list(NULL, NULL)),
+    list(x = list(1L, 2.5), auto = c(1, 2.5), native = list(1L, 2.5)),
+    list(x = list(1L, NA_integer_, -0.5), auto = c(1, NA, -0.5), native = list(1L, NULL, -0.5))
+  )
+  for (case in cases) {
+    text <- to_toon(case$x, format = "native")
+    expect_identical(from_toon(text), case$auto, label = text)
+    expect_identical(from_toon(text, format = "native"), case$native, label = text)
+  }
+})
+
 test_that("files written by the previous release read as they did, bracket keys excepted", {
   dir <- test_path("fixtures", "previous-release")
   for (name in c("api.toon", "vectors.toon", "table.toon", "stream.toon", "nested-table.toon")) {
