@@ -83,27 +83,19 @@ struct Level {
   }
 };
 
-// Whether `objects` can share one table header, building it into `level`
-// when they can: every one a non-empty object with the same set of keys,
-// and every column either all primitives or all non-empty objects that
-// themselves qualify, to any depth. `depth` is the depth of the objects.
-bool build_level(Level& level, const std::vector<const Node*>& objects, int depth) {
-  if (depth > kStandardMaxDepth) depth_exceeded();
-  const Node* first = objects.front();
+// A level's fields from the first object's keys. A key repeated within the
+// first object would make a header with a repeated field: no table then.
+bool start_level(Level& level, const Node* first) {
   if (!is_filled_object(first)) return false;
   const std::size_t k = first->object_entries.size();
   level.fields.resize(k);
   level.values.assign(k, nullptr);
   level.placed.assign(k, false);
   for (std::size_t j = 0; j < k; ++j) level.fields[j].key = first->object_entries[j].first;
-  // A key repeated within the first object would make a header with a
-  // repeated field: no table then.
   if (k > kLinearKeys) {
     level.index.reserve(k);
     for (std::size_t j = 0; j < k; ++j) {
-      if (!level.index.emplace(level.fields[j].key, static_cast<std::uint32_t>(j)).second) {
-        return false;
-      }
+      if (!level.index.emplace(level.fields[j].key, static_cast<std::uint32_t>(j)).second) return false;
     }
   } else {
     for (std::size_t j = 1; j < k; ++j) {
@@ -112,6 +104,17 @@ bool build_level(Level& level, const std::vector<const Node*>& objects, int dept
       }
     }
   }
+  return true;
+}
+
+// Whether `objects` can share one table header, building it into `level`
+// when they can: every one a non-empty object with the same set of keys,
+// and every column either all primitives or all non-empty objects that
+// themselves qualify, to any depth. `depth` is the depth of the objects.
+bool build_level(Level& level, const std::vector<const Node*>& objects, int depth) {
+  if (depth > kStandardMaxDepth) depth_exceeded();
+  if (!start_level(level, objects.front())) return false;
+  const std::size_t k = level.fields.size();
 
   enum : unsigned char { kUnseen, kPrimitive, kNested };
   std::vector<unsigned char> kinds(k, kUnseen);
@@ -187,27 +190,7 @@ class LevelCheck {
   enum : unsigned char { kUnseen, kPrimitive, kNested };
 
   // The fields of the first object, as build_level() takes them.
-  bool start(const Node* first) {
-    if (!is_filled_object(first)) return false;
-    const std::size_t k = first->object_entries.size();
-    level_.fields.resize(k);
-    level_.values.assign(k, nullptr);
-    level_.placed.assign(k, false);
-    for (std::size_t j = 0; j < k; ++j) level_.fields[j].key = first->object_entries[j].first;
-    if (k > kLinearKeys) {
-      level_.index.reserve(k);
-      for (std::size_t j = 0; j < k; ++j) {
-        if (!level_.index.emplace(level_.fields[j].key, static_cast<std::uint32_t>(j)).second) return false;
-      }
-    } else {
-      for (std::size_t j = 1; j < k; ++j) {
-        for (std::size_t m = 0; m < j; ++m) {
-          if (level_.fields[m].key == level_.fields[j].key) return false;
-        }
-      }
-    }
-    return true;
-  }
+  bool start(const Node* first) { return start_level(level_, first); }
 
   Level& level_;
   const int depth_;

@@ -202,4 +202,32 @@ class ColBuilder {
   std::unique_ptr<StringValues> head_texts_;
 };
 
+// A cell of an integer, double or logical column stored straight into it
+// when the layout's number rules (`read_int`, `read_double`) or the literal
+// booleans take it as the column's type: the row loops' fast stores. False,
+// with nothing stored, for any other column or cell.
+template <typename ReadInt, typename ReadDouble>
+inline bool append_if_typed(ColBuilder& column, std::string_view token, ReadInt read_int, ReadDouble read_double) {
+  switch (column.col_type) {
+    case ColType::Integer: {
+      std::int32_t value;
+      if (!read_int(token, value)) return false;
+      column.append_integer(value);
+      return true;
+    }
+    case ColType::Double: {
+      double value;
+      if (!read_double(token, value)) return false;
+      column.append_double(value);
+      return true;
+    }
+    case ColType::Logical:
+      if (token != "true" && token != "false") return false;
+      column.append_logical(token[0] == 't');
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace wrenfold

@@ -35,41 +35,18 @@ std::int64_t indent_of(std::string_view line) {
 // without classifying it first. `token` is trimmed. False, with nothing
 // stored, for every other cell.
 bool store_native_fast(ColBuilder& column, std::string_view token) {
-  switch (column.col_type) {
-    case ColType::Integer: {
-      std::int32_t value;
-      if (native_int(token, value)) {
-        column.append_integer(value);
-        return true;
-      }
-      break;
+  if (append_if_typed(column, token, native_int, native_double)) return true;
+  if (column.col_type == ColType::Character) {
+    // A character column keeps every bare token as written (numbers and
+    // booleans included); null and quoted tokens are read.
+    if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
+      column.append_unquoted(token.substr(1, token.size() - 2));
+      return true;
     }
-    case ColType::Double: {
-      double value;
-      if (native_double(token, value)) {
-        column.append_double(value);
-        return true;
-      }
-      break;
-    }
-    case ColType::Logical:
-      if (token == "true" || token == "false") {
-        column.append_logical(token[0] == 't');
-        return true;
-      }
-      break;
-    case ColType::Character:
-      // A character column keeps every bare token as written (numbers and
-      // booleans included); null and quoted tokens are read.
-      if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
-        column.append_unquoted(token.substr(1, token.size() - 2));
-        return true;
-      }
-      if (token == "null" || (!token.empty() && token.front() == '"') || column.reads_na()) break;
+    if (token != "null" && (token.empty() || token.front() != '"') && !column.reads_na()) {
       column.append_text(token);
       return true;
-    case ColType::Unset:
-      break;
+    }
   }
   if (token == "null") {
     column.append_null();
@@ -488,25 +465,8 @@ void TabularParser::stage_native_cells() {
 void TabularParser::store_row(std::string_view text, std::string_view line, std::uint64_t number,
                               bool classified) {
   const std::size_t n = fields_.size();
-  if (!classified && n == width_ && width_ > 0 && storing()) {
-    // A row of the table's width: each cell read as its column expects.
-    if (unfinished_) unfinished_rows();
-    min_fields = std::min<std::uint64_t>(min_fields, n);
-    max_fields = std::max<std::uint64_t>(max_fields, n);
-    ++row_count;
-    if (batch_rows >= static_cast<std::uint64_t>(INT_MAX)) too_many_rows();
-    const std::uint64_t repairs = repairs_made();
-    stage_native_cells();
-    store_staged(line, number, false);
-    if (repairs != repairs_made() && options.strict) refuse_unheld_escape(line, number);
-    if (keep_texts_) {
-      batch_text_.append(text.data(), text.size());
-      batch_ends_.push_back(batch_text_.size());
-    }
-    ++batch_rows;
-    ++stored_total_;
-    return;
-  }
+  // A row of the table's width has each cell read as its column expects.
+  const bool as_expected = !classified && n == width_ && width_ > 0;
   min_fields = std::min<std::uint64_t>(min_fields, n);
   max_fields = std::max<std::uint64_t>(max_fields, n);
   const bool stored = storing();
@@ -518,14 +478,19 @@ void TabularParser::store_row(std::string_view text, std::string_view line, std:
   // Cells decode their escapes leniently: one that named NUL or a lone
   // surrogate was repaired, which strict reading refuses.
   const std::uint64_t repairs = repairs_made();
-  for (std::size_t k = 0; k < columns.size(); ++k) {
-    const std::size_t cell = column_cells_[k];
-    if (cell >= n) {
-      columns[k].set_null(batch_rows);
-    } else if (classified) {
-      columns[k].set(batch_rows, cells_[cell]);
-    } else if (!store_native_fast(columns[k], fields_[cell])) {
-      columns[k].set(batch_rows, fields_[cell]);
+  if (as_expected) {
+    stage_native_cells();
+    store_staged(line, number, false);
+  } else {
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      const std::size_t cell = column_cells_[k];
+      if (cell >= n) {
+        columns[k].set_null(batch_rows);
+      } else if (classified) {
+        columns[k].set(batch_rows, cells_[cell]);
+      } else if (!store_native_fast(columns[k], fields_[cell])) {
+        columns[k].set(batch_rows, fields_[cell]);
+      }
     }
   }
   if (repairs != repairs_made() && options.strict) refuse_unheld_escape(line, number);

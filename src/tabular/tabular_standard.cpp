@@ -49,44 +49,20 @@ inline bool no_control_bytes(std::string_view body) {
 // standard_cell() would make of it, without classifying it first. False,
 // with nothing stored, for every other cell, which standard_cell() reads.
 bool store_standard_fast(ColBuilder& column, std::string_view token) {
-  switch (column.col_type) {
-    case ColType::Integer: {
-      std::int32_t value;
-      if (standard_int(token, value)) {
-        column.append_integer(value);
-        return true;
-      }
-      break;
-    }
-    case ColType::Double: {
-      double value;
-      if (standard_double(token, value)) {
-        column.append_double(value);
-        return true;
-      }
-      break;
-    }
-    case ColType::Logical:
-      if (token == "true" || token == "false") {
-        column.append_logical(token[0] == 't');
-        return true;
-      }
-      break;
-    case ColType::Character:
-      // A character column keeps every unquoted token as written (numbers
-      // and booleans included); only null and quoted tokens are read.
-      if (token.empty() || token[0] != '"') {
-        if (token == "null" || column.reads_na()) break;
+  if (append_if_typed(column, token, standard_int, standard_double)) return true;
+  if (column.col_type == ColType::Character) {
+    // A character column keeps every unquoted token as written (numbers
+    // and booleans included); only null and quoted tokens are read.
+    if (token.empty() || token[0] != '"') {
+      if (token != "null" && !column.reads_na()) {
         column.append_text(token);
         return true;
       }
-      if (plain_quoted(token)) {
-        column.append_text(token.substr(1, token.size() - 2));
-        return true;
-      }
-      return false;
-    case ColType::Unset:
-      break;
+    } else {
+      if (!plain_quoted(token)) return false;
+      column.append_text(token.substr(1, token.size() - 2));
+      return true;
+    }
   }
   if (token == "null") {
     column.append_null();
