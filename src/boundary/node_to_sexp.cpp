@@ -6,16 +6,6 @@
 
 namespace wrenfold {
 
-namespace {
-
-// Items converted per unwind_protect call: enough to make the call's cost
-// vanish, few enough that the nodes waiting stay a small, reused heap. A
-// large batch of freed nodes costs more than the calls: malloc consolidates
-// the freed chunks whenever R asks for a large block in between.
-constexpr std::size_t kBatch = 8;
-
-}  // namespace
-
 struct NodeConverter::Context {
   RKeep* keep;
   const std::unordered_map<const Node*, SEXP>* lists;
@@ -198,93 +188,38 @@ void NodeConverter::item(std::shared_ptr<Node> item) {
   if (!as_list_ && item && (item->type == NodeType::Array || item->type == NodeType::Object)) {
     as_list_ = true;
   }
-  pending_.push_back(std::move(item));
-  if (as_list_ && pending_.size() >= kBatch) flush();
+  fill_.add_item(std::move(item));
+  if (as_list_ && fill_.items_waiting() >= ArrayFill::kBatch) flush();
 }
 
 void NodeConverter::row(const std::vector<std::string>& fields, const std::vector<RowCell>& cells) {
   as_list_ = true;
-  fields_ = &fields;
-  // The texts are copied out of the line, which the parser reads over next.
-  for (const RowCell& cell : cells) {
-    TextAt at;
-    cells_.push_back(cell);
-    if (cell.type == NodeType::String) {
-      at.offset = texts_.size();
-      at.size = cell.text.size();
-      cells_.back().text = std::string_view();
-      texts_.append(cell.text.data(), cell.text.size());
-    }
-    text_at_.push_back(at);
-  }
-  row_ends_.push_back(cells_.size());
-  if (row_ends_.size() >= kBatch) flush();
+  fill_.add_row(fields, cells);
+  if (fill_.rows_waiting() >= ArrayFill::kBatch) flush();
 }
 
 void NodeConverter::flush() {
-  // An array's items come all as nodes or, for a table, all as rows.
-  const std::size_t waiting = pending_.empty() ? row_ends_.size() : pending_.size();
-  if (waiting == 0) return;
-  // The texts are in place now: the cells may view them.
-  for (std::size_t i = 0; i < cells_.size(); ++i) {
-    if (cells_[i].type == NodeType::String) {
-      cells_[i].text = std::string_view(texts_.data() + text_at_[i].offset, text_at_[i].size);
-    }
-  }
   const Context cx{&keep_, &lists_, simplify_};
-  unwind_protect([&] {
-    if (list_ == nullptr) {
-      list_ = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(waiting));
-      slot_ = keep_.keep_in_slot(list_);
-    }
-    for (std::size_t i = 0; i < waiting; ++i) {
-      if (filled_ == XLENGTH(list_)) {
-        SEXP bigger = PROTECT(Rf_allocVector(VECSXP, 2 * XLENGTH(list_)));
-        for (R_xlen_t k = 0; k < filled_; ++k) SET_VECTOR_ELT(bigger, k, VECTOR_ELT(list_, k));
-        keep_.replace(slot_, bigger);
-        list_ = bigger;
-        UNPROTECT(1);
-      }
-      SEXP item;
-      if (pending_.empty()) {
-        const std::size_t begin = i == 0 ? 0 : row_ends_[i - 1];
-        item = convert_row(*fields_, cells_.data() + begin, row_ends_[i] - begin, cx);
-      } else {
-        item = convert(pending_[i].get(), cx);
-      }
-      SET_VECTOR_ELT(list_, filled_, item);
-      ++filled_;
-    }
-  });
-  pending_.clear();
-  cells_.clear();
-  text_at_.clear();
-  row_ends_.clear();
-  texts_.clear();
+  fill_.flush(
+      keep_,
+      [&](const std::vector<std::string>& fields, const RowCell* cells, std::size_t n) {
+        return convert_row(fields, cells, n, cx);
+      },
+      [&](const Node* node) { return convert(node, cx); });
 }
 
 void NodeConverter::close() {
-  if (as_list_ && (list_ != nullptr || !pending_.empty() || !row_ends_.empty())) {
+  if (as_list_ && fill_.started()) {
     flush();
-    unwind_protect([&] {
-      if (filled_ != XLENGTH(list_)) {
-        list_ = Rf_xlengthgets(list_, filled_);
-        keep_.replace(slot_, list_);
-      }
-    });
-    lists_.emplace(array_.get(), list_);
+    lists_.emplace(array_.get(), fill_.take_list(keep_));
     done_.push_back(array_);
   } else {
     // Every item a primitive: the array is converted with the tree, where
     // all its items decide its shape.
-    array_->array_items = std::move(pending_);
-    pending_.clear();
+    array_->array_items = fill_.take_items();
   }
   array_.reset();
-  fields_ = nullptr;
   as_list_ = false;
-  list_ = nullptr;
-  filled_ = 0;
 }
 
 SEXP NodeConverter::finish(const std::shared_ptr<Node>& root) {

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "boundary/array_fill.h"
 #include "boundary/r.h"
 #include "boundary/r_keep.h"
 #include "parser/item_sink.h"
@@ -49,28 +50,12 @@ class NodeConverter : public ItemSink {
 
   const bool simplify_;
   RKeep keep_;
-  // The outermost array being read, and its items not yet converted. Until
-  // an item is a container, simplification may still make the array an
-  // atomic vector, so its items wait as nodes.
+  // The outermost array being read, and its items or rows not yet
+  // converted. Until an item is a container (`as_list_`), simplification may
+  // still make the array an atomic vector, so its items wait as nodes.
   std::shared_ptr<Node> array_;
-  std::vector<std::shared_ptr<Node>> pending_;
-  // Rows waiting as cells: each row's cells end at its entry of row_ends_;
-  // a string cell's text waits in texts_ at the place text_at_ gives for
-  // the same index. The fields are the table header's, which outlives the
-  // array's close().
-  struct TextAt {
-    std::size_t offset = 0;
-    std::size_t size = 0;
-  };
-  std::vector<RowCell> cells_;
-  std::vector<TextAt> text_at_;
-  std::vector<std::size_t> row_ends_;
-  std::string texts_;
-  const std::vector<std::string>* fields_ = nullptr;
+  ArrayFill fill_;
   bool as_list_ = false;
-  SEXP list_ = nullptr;  // kept in slot_; the first `filled_` elements are set
-  R_xlen_t slot_ = 0;
-  R_xlen_t filled_ = 0;
   // Arrays whose R list is made: their nodes are kept alive here so that
   // no other node can take their address.
   std::unordered_map<const Node*, SEXP> lists_;

@@ -313,12 +313,6 @@ SEXP convert_row(const std::vector<std::string>& fields, const RowCell* cells, s
   return out;
 }
 
-// Items or rows converted per unwind_protect call: enough to make the
-// call's cost vanish, few enough that what waits stays small. A large batch
-// of freed nodes costs more than the calls: malloc consolidates the freed
-// chunks whenever R asks for a large block in between.
-constexpr std::size_t kBatch = 8;
-
 // The kinds a column has held, as bits; the sets that make an atomic
 // vector (numbers may mix, nothing else may).
 enum : unsigned { kBool = 1, kInt = 2, kDouble = 4, kString = 8 };
@@ -356,8 +350,8 @@ StandardConverter::StandardConverter(bool simplify, bool tables) : simplify_(sim
 void StandardConverter::open(const std::shared_ptr<Node>& array) { array_ = array; }
 
 void StandardConverter::item(std::shared_ptr<Node> item) {
-  pending_.push_back(std::move(item));
-  if (!simplify_ && pending_.size() >= kBatch) flush();
+  fill_.add_item(std::move(item));
+  if (!simplify_ && fill_.items_waiting() >= ArrayFill::kBatch) flush();
 }
 
 void StandardConverter::row(const std::vector<std::string>& fields, const std::vector<RowCell>& cells) {
@@ -365,21 +359,8 @@ void StandardConverter::row(const std::vector<std::string>& fields, const std::v
     store_cells(fields, cells);
     return;
   }
-  fields_ = &fields;
-  // The texts are copied out of the line, which the decoder reads over next.
-  for (const RowCell& cell : cells) {
-    TextAt at;
-    cells_.push_back(cell);
-    if (cell.type == NodeType::String) {
-      at.offset = texts_.size();
-      at.size = cell.text.size();
-      cells_.back().text = std::string_view();
-      texts_.append(cell.text.data(), cell.text.size());
-    }
-    text_at_.push_back(at);
-  }
-  row_ends_.push_back(cells_.size());
-  if (row_ends_.size() >= kBatch) flush();
+  fill_.add_row(fields, cells);
+  if (fill_.rows_waiting() >= ArrayFill::kBatch) flush();
 }
 
 void StandardConverter::store_cells(const std::vector<std::string>& fields, const std::vector<RowCell>& cells) {
@@ -467,76 +448,35 @@ SEXP StandardConverter::frame_of_columns() {
 }
 
 void StandardConverter::flush() {
-  // An array's items come all as nodes or, for a table, all as rows.
-  const std::size_t waiting = pending_.empty() ? row_ends_.size() : pending_.size();
-  if (waiting == 0) return;
-  // The texts are in place now: the cells may view them.
-  for (std::size_t i = 0; i < cells_.size(); ++i) {
-    if (cells_[i].type == NodeType::String) {
-      cells_[i].text = std::string_view(texts_.data() + text_at_[i].offset, text_at_[i].size);
-    }
-  }
   Planner none;
   const Context cx{&none, false, &keep_, &made_};
-  unwind_protect([&] {
-    if (list_ == nullptr) {
-      list_ = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(waiting));
-      slot_ = keep_.keep_in_slot(list_);
-    }
-    for (std::size_t i = 0; i < waiting; ++i) {
-      if (filled_ == XLENGTH(list_)) {
-        SEXP bigger = PROTECT(Rf_allocVector(VECSXP, 2 * XLENGTH(list_)));
-        for (R_xlen_t k = 0; k < filled_; ++k) SET_VECTOR_ELT(bigger, k, VECTOR_ELT(list_, k));
-        keep_.replace(slot_, bigger);
-        list_ = bigger;
-        UNPROTECT(1);
-      }
-      SEXP value;
-      if (pending_.empty()) {
-        const std::size_t begin = i == 0 ? 0 : row_ends_[i - 1];
-        value = convert_row(*fields_, cells_.data() + begin, row_ends_[i] - begin, keep_);
-      } else {
-        value = convert(pending_[i].get(), cx);
-      }
-      SET_VECTOR_ELT(list_, filled_, value);
-      ++filled_;
-    }
-  });
-  pending_.clear();
-  cells_.clear();
-  text_at_.clear();
-  row_ends_.clear();
-  texts_.clear();
+  RKeep& keep = keep_;
+  fill_.flush(
+      keep_,
+      [&](const std::vector<std::string>& fields, const RowCell* cells, std::size_t n) {
+        return convert_row(fields, cells, n, keep);
+      },
+      [&](const Node* node) { return convert(node, cx); });
 }
 
 void StandardConverter::close() {
   if (simplify_ && !columns_.empty()) {
     made_.emplace(array_.get(), frame_of_columns());
     done_.push_back(array_);
-  } else if (!simplify_ && (list_ != nullptr || !pending_.empty() || !row_ends_.empty())) {
+  } else if (!simplify_ && fill_.started()) {
     flush();
-    unwind_protect([&] {
-      if (filled_ != XLENGTH(list_)) {
-        list_ = Rf_xlengthgets(list_, filled_);
-        keep_.replace(slot_, list_);
-      }
-    });
-    made_.emplace(array_.get(), list_);
+    made_.emplace(array_.get(), fill_.take_list(keep_));
     done_.push_back(array_);
   } else {
     // With `simplify`, every item decides what the array becomes: the
     // items go back to their array and are converted with the tree.
-    array_->array_items = std::move(pending_);
-    pending_.clear();
+    array_->array_items = fill_.take_items();
   }
   array_.reset();
-  fields_ = nullptr;
   columns_.clear();
   kinds_.clear();
   rows_ = 0;
   rows_hint_ = 0;
-  list_ = nullptr;
-  filled_ = 0;
 }
 
 SEXP StandardConverter::finish(const std::shared_ptr<Node>& root) {

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "boundary/array_fill.h"
 #include "boundary/r.h"
 #include "boundary/r_keep.h"
 #include "parser/item_sink.h"
@@ -67,28 +68,13 @@ class StandardConverter : public ItemSink {
   RKeep keep_;
   std::shared_ptr<Node> array_;
   // Items waiting (without `simplify`, until a batch is full; with it,
-  // until the array closes).
-  std::vector<std::shared_ptr<Node>> pending_;
-  // Rows waiting as cells (without `simplify`): the cells, each row's end,
-  // and the texts the string cells view, copied out of the line.
-  struct TextAt {
-    std::size_t offset = 0;
-    std::size_t size = 0;
-  };
-  std::vector<RowCell> cells_;
-  std::vector<TextAt> text_at_;
-  std::vector<std::size_t> row_ends_;
-  std::string texts_;
-  const std::vector<std::string>* fields_ = nullptr;
+  // until the array closes), or rows as cells (without `simplify`).
+  ArrayFill fill_;
   // A table's columns (with `simplify`), and the kinds each has held.
   std::vector<ColBuilder> columns_;
   std::vector<unsigned> kinds_;
   std::uint64_t rows_ = 0;
   std::uint64_t rows_hint_ = 0;
-  // The array's list as it is filled (kept in slot_).
-  SEXP list_ = nullptr;
-  R_xlen_t slot_ = 0;
-  R_xlen_t filled_ = 0;
   // Arrays whose R value is made: their nodes are kept alive here so that
   // no other node can take their address.
   std::unordered_map<const Node*, SEXP> made_;
