@@ -383,6 +383,20 @@ class Writer {
     }
   }
 
+  // An empty array after its key: "key: []" and a root "[]" read back as
+  // empty arrays; a list item keeps the counted header, since "- []" is not
+  // for writers.
+  void empty_array(Position position) {
+    if (position == Position::Field) {
+      out_.append(std::string_view(": []"));
+    } else if (position == Position::Root) {
+      out_.append(std::string_view("[]"));
+    } else {
+      count_header(0);
+      out_.append_char(':');
+    }
+  }
+
   // Header and content of an array whose line is begun (after its key, if
   // any, or after a list item's hyphen); items and rows go at depth + 1.
   void array(const std::string_view* key, const Node& array, int depth, int node_depth,
@@ -391,16 +405,7 @@ class Writer {
     const auto& items = array.array_items;
     if (key != nullptr) append_standard_key(out_, *key);
     if (items.empty()) {
-      // "key: []" and a root "[]" read back as empty arrays; a list item
-      // keeps the counted header, since "- []" is not for writers.
-      if (position == Position::Field) {
-        out_.append(std::string_view(": []"));
-      } else if (position == Position::Root) {
-        out_.append(std::string_view("[]"));
-      } else {
-        count_header(0);
-        out_.append_char(':');
-      }
+      empty_array(position);
       return;
     }
     count_header(items.size());
@@ -449,14 +454,7 @@ class Writer {
     const std::size_t n = items.size();
     if (key != nullptr) append_standard_key(out_, *key);
     if (n == 0) {
-      if (position == Position::Field) {
-        out_.append(std::string_view(": []"));
-      } else if (position == Position::Root) {
-        out_.append(std::string_view("[]"));
-      } else {
-        count_header(0);
-        out_.append_char(':');
-      }
+      empty_array(position);
       return;
     }
     count_header(n);
