@@ -66,8 +66,10 @@ nested_cases <- function(name) {
     list("", sprintf('jsonlite::fromJSON(D("%s.json"), simplifyVector = FALSE)', name)),
     list("", sprintf('read_toon(D("%s-std.toon"), simplify = FALSE)', name), paste0("fromjson_", name), 0.5),
     list("", sprintf('read_toon(D("%s.toon"), simplify = FALSE)', name), paste0("fromjson_", name), 0.5),
+    # The layout given by name, against auto's reading above (no goal: the
+    # ratio shows what auto's decision costs, inverted).
     list("", sprintf('read_toon(D("%s-std.toon"), simplify = FALSE, format = "standard")', name),
-         paste0("read_std_", name), 1.1)),
+         paste0("read_std_", name))),
     paste0(c("fromjson_", "read_std_", "read_", "read_chosen_"), name))
 }
 
