@@ -51,10 +51,10 @@ class ArrayFill {
   bool started() const { return list_ != nullptr || !pending_.empty() || !row_ends_.empty(); }
 
   // Converts what waits and appends it to the list (made on first use and
-  // kept by `keep`). `row(fields, cells, n)` and `item(node)` make one R
-  // value each and are called inside unwind_protect: they may allocate.
-  template <typename Row, typename Item>
-  void flush(RKeep& keep, Row&& row, Item&& item) {
+  // kept by `keep`): a row as the named list of its cells, an item as
+  // `item(node)` makes it, called inside unwind_protect (it may allocate).
+  template <typename Item>
+  void flush(RKeep& keep, Item&& item) {
     // An array's items come all as nodes or, for a table, all as rows.
     const std::size_t waiting = pending_.empty() ? row_ends_.size() : pending_.size();
     if (waiting == 0) return;
@@ -80,7 +80,7 @@ class ArrayFill {
         SEXP value;
         if (pending_.empty()) {
           const std::size_t begin = i == 0 ? 0 : row_ends_[i - 1];
-          value = row(*fields_, cells_.data() + begin, row_ends_[i] - begin);
+          value = row_value(*fields_, cells_.data() + begin, row_ends_[i] - begin, keep);
         } else {
           value = item(pending_[i].get());
         }
@@ -118,6 +118,27 @@ class ArrayFill {
   }
 
  private:
+  // A row waiting as cells, as its object would be made: a named list.
+  static SEXP row_value(const std::vector<std::string>& fields, const RowCell* cells, std::size_t n, RKeep& keep) {
+    SEXP names = PROTECT(keep.names(n, [&](std::size_t i) -> const std::string& { return fields[i]; }));
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(n)));
+    for (std::size_t i = 0; i < n; ++i) {
+      const RowCell& cell = cells[i];
+      SEXP value = R_NilValue;
+      switch (cell.type) {
+        case NodeType::Bool: value = Rf_ScalarLogical(cell.bool_value ? TRUE : FALSE); break;
+        case NodeType::Int: value = keep.scalar_integer(cell.int_value); break;
+        case NodeType::Double: value = keep.scalar_real(cell.double_value); break;
+        case NodeType::String: value = keep.scalar_string(cell.text); break;
+        default: break;
+      }
+      SET_VECTOR_ELT(out, static_cast<R_xlen_t>(i), value);
+    }
+    Rf_setAttrib(out, R_NamesSymbol, names);
+    UNPROTECT(2);
+    return out;
+  }
+
   void reset() {
     pending_.clear();
     fields_ = nullptr;

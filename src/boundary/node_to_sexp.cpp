@@ -145,37 +145,6 @@ SEXP convert(const Node* node, const Context& cx) {
   }
 }
 
-// A row waiting as cells, as convert_object() would make its object.
-SEXP convert_row(const std::vector<std::string>& fields, const RowCell* cells, std::size_t n,
-                 const Context& cx) {
-  SEXP names = PROTECT(cx.keep->names(n, [&](std::size_t i) -> const std::string& { return fields[i]; }));
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(n)));
-  for (std::size_t i = 0; i < n; ++i) {
-    const RowCell& cell = cells[i];
-    SEXP value = R_NilValue;
-    switch (cell.type) {
-      case NodeType::Bool:
-        value = Rf_ScalarLogical(cell.bool_value ? TRUE : FALSE);
-        break;
-      case NodeType::Int:
-        value = cx.keep->scalar_integer(cell.int_value);
-        break;
-      case NodeType::Double:
-        value = cx.keep->scalar_real(cell.double_value);
-        break;
-      case NodeType::String:
-        value = cx.keep->scalar_string(cell.text);
-        break;
-      default:
-        break;
-    }
-    SET_VECTOR_ELT(out, static_cast<R_xlen_t>(i), value);
-  }
-  Rf_setAttrib(out, R_NamesSymbol, names);
-  UNPROTECT(2);
-  return out;
-}
-
 }  // namespace
 
 void NodeConverter::open(const std::shared_ptr<Node>& array) {
@@ -200,12 +169,7 @@ void NodeConverter::row(const std::vector<std::string>& fields, const std::vecto
 
 void NodeConverter::flush() {
   const Context cx{&keep_, &lists_, simplify_};
-  fill_.flush(
-      keep_,
-      [&](const std::vector<std::string>& fields, const RowCell* cells, std::size_t n) {
-        return convert_row(fields, cells, n, cx);
-      },
-      [&](const Node* node) { return convert(node, cx); });
+  fill_.flush(keep_, [&](const Node* node) { return convert(node, cx); });
 }
 
 void NodeConverter::close() {

@@ -292,27 +292,6 @@ SEXP convert(const Node* node, const Context& cx) {
   }
 }
 
-// A row waiting as cells, as object() would make its object.
-SEXP convert_row(const std::vector<std::string>& fields, const RowCell* cells, std::size_t n, RKeep& keep) {
-  SEXP names = PROTECT(keep.names(n, [&](std::size_t i) -> const std::string& { return fields[i]; }));
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(n)));
-  for (std::size_t i = 0; i < n; ++i) {
-    const RowCell& cell = cells[i];
-    SEXP value = R_NilValue;
-    switch (cell.type) {
-      case NodeType::Bool: value = Rf_ScalarLogical(cell.bool_value ? TRUE : FALSE); break;
-      case NodeType::Int: value = keep.scalar_integer(cell.int_value); break;
-      case NodeType::Double: value = keep.scalar_real(cell.double_value); break;
-      case NodeType::String: value = keep.scalar_string(cell.text); break;
-      default: break;
-    }
-    SET_VECTOR_ELT(out, static_cast<R_xlen_t>(i), value);
-  }
-  Rf_setAttrib(out, R_NamesSymbol, names);
-  UNPROTECT(2);
-  return out;
-}
-
 // The kinds a column has held, as bits; the sets that make an atomic
 // vector (numbers may mix, nothing else may).
 enum : unsigned { kBool = 1, kInt = 2, kDouble = 4, kString = 8 };
@@ -450,13 +429,7 @@ SEXP StandardConverter::frame_of_columns() {
 void StandardConverter::flush() {
   Planner none;
   const Context cx{&none, false, &keep_, &made_};
-  RKeep& keep = keep_;
-  fill_.flush(
-      keep_,
-      [&](const std::vector<std::string>& fields, const RowCell* cells, std::size_t n) {
-        return convert_row(fields, cells, n, keep);
-      },
-      [&](const Node* node) { return convert(node, cx); });
+  fill_.flush(keep_, [&](const Node* node) { return convert(node, cx); });
 }
 
 void StandardConverter::close() {

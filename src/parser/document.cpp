@@ -86,20 +86,23 @@ Layout DocumentReader::decide(const Input& input, Attempt&& attempt) {
   return watch.scanner.finish() ? Layout::Native : Layout::Standard;
 }
 
+std::shared_ptr<Node> DocumentReader::standard_root(const Input& input, StandardParser& parser) {
+  if (options_.layout == Layout::Standard) return input.parse(parser);
+  std::shared_ptr<Node> root;
+  const Layout chosen = decide(input, [&](BufferedReader& reader, LineObserver& watch) {
+    parser.set_line_observer(&watch);
+    root = parser.parse_reader(reader, input.file());
+  });
+  if (chosen == Layout::Native) root.reset();
+  return root;
+}
+
 Document DocumentReader::read(const Input& input, ItemSink* native_sink, ItemSink* standard_sink) {
   Document out;
   if (options_.layout != Layout::Native) {
     StandardParser parser(options_.standard);
     parser.set_item_sink(unless_whole(standard_sink));
-    if (options_.layout == Layout::Standard) {
-      out.root = input.parse(parser);
-    } else {
-      const Layout chosen = decide(input, [&](BufferedReader& reader, LineObserver& watch) {
-        parser.set_line_observer(&watch);
-        out.root = parser.parse_reader(reader, input.file());
-      });
-      if (chosen == Layout::Native) out.root.reset();
-    }
+    out.root = standard_root(input, parser);
     if (out.root) {
       out.warnings = std::move(parser.warnings);
       out.layout = Layout::Standard;
@@ -136,16 +139,7 @@ Counted DocumentReader::count(const Input& input) {
     StructureCounter counter;
     StandardParser parser(options_.standard);
     parser.set_item_sink(unless_whole(&counter));
-    std::shared_ptr<Node> root;
-    if (options_.layout == Layout::Standard) {
-      root = input.parse(parser);
-    } else {
-      const Layout chosen = decide(input, [&](BufferedReader& reader, LineObserver& watch) {
-        parser.set_line_observer(&watch);
-        root = parser.parse_reader(reader, input.file());
-      });
-      if (chosen == Layout::Native) root.reset();
-    }
+    std::shared_ptr<Node> root = standard_root(input, parser);
     if (root) {
       out.counts = counter.finish(root);
       out.layout = Layout::Standard;

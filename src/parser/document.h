@@ -23,6 +23,8 @@
 
 namespace wrenfold {
 
+class StandardParser;
+
 enum class Layout : std::uint8_t { Auto, Native, Standard };
 
 // "native" and "standard" by name; anything else is "auto".
@@ -84,7 +86,11 @@ class DocumentReader {
   // whose lines a NativeFormScanner watches: see the definition.
   template <typename Attempt>
   Layout decide(const Input& input, Attempt&& attempt);
+  // The TOON 4.0 tree `parser` reads from `input`: under "standard" always,
+  // under "auto" unless a native form shows (null then).
+  std::shared_ptr<Node> standard_root(const Input& input, StandardParser& parser);
   Document read(const Input& input, ItemSink* native_sink, ItemSink* standard_sink);
+
   Validation validate(const Input& input);
   Counted count(const Input& input);
 
