@@ -180,7 +180,7 @@ time_call <- function(fun, d) {
 # The bytes a call reads or writes, for the cost per byte.
 io_bytes <- function(label, d, value) {
   if (startsWith(label, "to_toon")) return(nchar(text(value), type = "bytes"))
-  if (startsWith(label, "write_toon_df")) return(file.size(tmp_out))
+  if (startsWith(label, "write_toon_df") || startsWith(label, "toon_stream_writer")) return(file.size(tmp_out))
   if (grepl("(file", label, fixed = TRUE)) return(file.size(tmp_in))
   src <- if (grepl("(std", label, fixed = TRUE)) d$std else if (grepl("one-cell table", label)) d$tab else d$txt
   nchar(src, type = "bytes")
