@@ -1,8 +1,85 @@
 #include "parser/node.h"
 
+#include <cstddef>
+#include <new>
+
 namespace wrenfold {
 
 namespace {
+
+// Documents are read as trees of many small nodes, each made and dropped
+// within a batch of items: a node's block (the node and its shared count,
+// one size for all) goes on a free list when dropped and is taken from it
+// for the next node, instead of a round through malloc each time. The list
+// is bounded, so a large tree dropped at once gives most blocks back to
+// malloc. The module runs on one thread.
+class NodeBlocks {
+ public:
+  void* take(std::size_t size) {
+    if (size == size_ && head_ != nullptr) {
+      Free* block = head_;
+      head_ = block->next;
+      --count_;
+      return block;
+    }
+    return ::operator new(size);
+  }
+  void give(void* block, std::size_t size) noexcept {
+    if (size_ == 0 && size >= sizeof(Free)) size_ = size;
+    if (size == size_ && count_ < kKept) {
+      Free* free = static_cast<Free*>(block);
+      free->next = head_;
+      head_ = free;
+      ++count_;
+      return;
+    }
+    ::operator delete(block);
+  }
+
+ private:
+  static constexpr std::size_t kKept = 4096;
+  struct Free {
+    Free* next;
+  };
+  Free* head_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t size_ = 0;
+};
+
+// Never destroyed: nodes may still be dropped while the process ends.
+NodeBlocks& node_blocks() {
+  static NodeBlocks* blocks = new NodeBlocks();
+  return *blocks;
+}
+
+template <typename T>
+struct NodeAllocator {
+  using value_type = T;
+  NodeAllocator() = default;
+  template <typename U>
+  NodeAllocator(const NodeAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n != 1) return static_cast<T*>(::operator new(n * sizeof(T)));
+    return static_cast<T*>(node_blocks().take(sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n != 1) {
+      ::operator delete(p);
+      return;
+    }
+    node_blocks().give(p, sizeof(T));
+  }
+  template <typename U>
+  bool operator==(const NodeAllocator<U>&) const noexcept {
+    return true;
+  }
+  template <typename U>
+  bool operator!=(const NodeAllocator<U>&) const noexcept {
+    return false;
+  }
+};
+
+std::shared_ptr<Node> new_node(NodeType type) { return std::allocate_shared<Node>(NodeAllocator<Node>(), type); }
 
 // Moves the children of `node` onto `pending`. On a failed allocation the
 // children not yet moved stay with their parent and are released the plain,
@@ -68,40 +145,40 @@ Node::~Node() {
   }
 }
 
-std::shared_ptr<Node> Node::make_null() { return std::make_shared<Node>(NodeType::Null); }
+std::shared_ptr<Node> Node::make_null() { return new_node(NodeType::Null); }
 
 std::shared_ptr<Node> Node::make_bool(bool value) {
-  auto node = std::make_shared<Node>(NodeType::Bool);
+  auto node = new_node(NodeType::Bool);
   node->bool_value = value;
   return node;
 }
 
 std::shared_ptr<Node> Node::make_int(std::int64_t value) {
-  auto node = std::make_shared<Node>(NodeType::Int);
+  auto node = new_node(NodeType::Int);
   node->int_value = value;
   return node;
 }
 
 std::shared_ptr<Node> Node::make_double(double value) {
-  auto node = std::make_shared<Node>(NodeType::Double);
+  auto node = new_node(NodeType::Double);
   node->double_value = value;
   return node;
 }
 
 std::shared_ptr<Node> Node::make_string(const std::string& value) {
-  auto node = std::make_shared<Node>(NodeType::String);
+  auto node = new_node(NodeType::String);
   node->string_value = value;
   return node;
 }
 
 std::shared_ptr<Node> Node::make_string(std::string_view value) {
-  auto node = std::make_shared<Node>(NodeType::String);
+  auto node = new_node(NodeType::String);
   node->string_value.assign(value.data(), value.size());
   return node;
 }
 
-std::shared_ptr<Node> Node::make_array() { return std::make_shared<Node>(NodeType::Array); }
+std::shared_ptr<Node> Node::make_array() { return new_node(NodeType::Array); }
 
-std::shared_ptr<Node> Node::make_object() { return std::make_shared<Node>(NodeType::Object); }
+std::shared_ptr<Node> Node::make_object() { return new_node(NodeType::Object); }
 
 }  // namespace wrenfold

@@ -249,9 +249,16 @@ std::shared_ptr<Node> StandardDecoder::list_item(const StandardLine& item, std::
     mark(StandardFeatures::ListItemObject);
     Nesting nesting(*this, item, base);
     std::shared_ptr<Node> object = Node::make_object();
+    // Items of a list are mostly records of one shape: room for as many
+    // fields as the last item at this depth had, instead of growing from
+    // one. By depth, so that a record's small nested items and the records
+    // themselves do not size each other.
+    if (item_fields_.size() <= depth) item_fields_.resize(depth + 1, 0);
+    object->object_entries.reserve(item_fields_[depth]);
     KeyIndex keys(object->object_entries);
     field(*object, keys, item, rest, depth + 1, cls);
     fields(*object, keys, depth + 1);
+    item_fields_[depth] = object->object_entries.size();
     return object;
   }
   return token_value(rest, item);

@@ -181,6 +181,8 @@ class StandardDecoder {
   int depth_ = 0;
   // Reused for every row and inline array.
   std::vector<std::string_view> cells_;
+  // By depth, the fields of the last list item there that was an object.
+  std::vector<std::size_t> item_fields_;
   // A row's cells for a sink that takes them, and the decoded texts they
   // view (reserved for the whole row, so that the views stay put).
   std::vector<RowCell> row_cells_;
