@@ -4,6 +4,7 @@
 // only plain locals in the lambdas.
 
 #include <climits>
+#include <sys/mman.h>
 #include <cstring>
 #include <stdexcept>
 #include <cstdint>
@@ -25,6 +26,24 @@ namespace {
 // clears the slot: R's own precious list is searched from its head on every
 // release, which made a frame of many columns cost the square of their
 // number.
+// A column of a large table is written once, front to back, right after
+// it is allocated: touched a page at a time, its fresh memory costs a fault
+// for every 4 KiB, a fifth of a numeric table's read. The kernel is asked
+// to back it with large pages where it can: advice only, which a system
+// without large pages, or memory in use already, ignores.
+void advise_large_pages(void* data, std::size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
+  if (bytes < 2 * kLarge) return;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 class RVectorStore final : public VectorStore {
  public:
   void* allocate(VectorKind kind, std::size_t n, void*& handle) override {
@@ -40,7 +59,9 @@ class RVectorStore final : public VectorStore {
     });
     free_.pop_back();
     handle = handle_of(slot);
-    return type == REALSXP ? static_cast<void*>(REAL(v)) : static_cast<void*>(INTEGER_OR_LOGICAL(v));
+    void* data = type == REALSXP ? static_cast<void*>(REAL(v)) : static_cast<void*>(INTEGER_OR_LOGICAL(v));
+    advise_large_pages(data, n * (type == REALSXP ? sizeof(double) : sizeof(int)));
+    return data;
   }
 
   void release(void* handle) noexcept override {
