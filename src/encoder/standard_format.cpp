@@ -72,6 +72,14 @@ bool numeric_like(std::string_view s) {
   return i == n;
 }
 
+// The whole number nearest a non-negative v below 2^52, without a call:
+// adding 2^52 leaves no room for a fraction. Ties go to the even side; a
+// value exactly halfway is never a decimal of the caller's length anyway,
+// so neither side reads back.
+inline double whole_nearest(double v) {
+  return (v + 4503599627370496.0) - 4503599627370496.0;
+}
+
 // Powers of ten that a double holds exactly.
 constexpr double kDecimalScale[] = {1e0, 1e1, 1e2, 1e3, 1e4};
 
@@ -81,11 +89,14 @@ constexpr double kDecimalScale[] = {1e0, 1e1, 1e2, 1e3, 1e4};
 // back as x (n / 10^d, both exact, divides to the double nearest the
 // decimal), no decimal with fewer digits reads back as x, and n is the only
 // one with d: that is the shortest spelling, and it has no trailing zero.
+// Any number of four decimals or fewer also reads back at four, so a
+// number that does not is left to the general search at once.
 bool append_short_decimal(WriteBuffer& out, double x) {
   const double magnitude = std::fabs(x);
   if (!(magnitude >= 1e-3 && magnitude < 1e11)) return false;
+  if (whole_nearest(magnitude * kDecimalScale[4]) / kDecimalScale[4] != magnitude) return false;
   for (int d = 1; d <= 4; ++d) {
-    const double scaled = std::round(magnitude * kDecimalScale[d]);
+    const double scaled = whole_nearest(magnitude * kDecimalScale[d]);
     if (scaled / kDecimalScale[d] != magnitude) continue;
     const auto n = static_cast<std::uint64_t>(scaled);
     char digits[24];
