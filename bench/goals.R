@@ -61,6 +61,14 @@ table_cases <- function(name) {
     list(framed(name), 'write_toon_df(df, out, format = "native", strict = FALSE)', paste0("fwrite1_", name))),
     paste0(c("fread1_", "rdf_", "rdf_std_", "rdf_auto_", "read_std_", "fwrite1_", "write_std_", "write_"), name))
 }
+text_of <- function(file) sprintf('txt <- readChar(D("%s"), file.size(D("%s")), useBytes = TRUE)', file, file)
+stream_rows <- function(file, format) sprintf(
+  'toon_stream_rows(D("%s"), function(df) NULL, batch_size = 50000L, format = "%s")', file, format)
+# The batches are cut before the clock starts.
+batched <- function(name) paste0(framed(name), '; parts <- split(df, ceiling(seq_len(nrow(df)) / 50000))')
+stream_write <- function(format) sprintf(
+  '{ w <- toon_stream_writer(out, names(df), format = "%s"); for (p in parts) toon_stream_write(w, p); close(w) }',
+  format)
 nested_cases <- function(name) {
   setNames(list(
     list("", sprintf('jsonlite::fromJSON(D("%s.json"), simplifyVector = FALSE)', name)),
@@ -77,6 +85,15 @@ cases <- c(
   table_cases("flights"), table_cases("table"), table_cases("numeric"),
   nested_cases("chars"), nested_cases("nested"),
   list(
+    # TOON 4.0 per row against native on the same table, through the doors
+    # that have no goal of their own above: text, streamed rows, the
+    # stream writer.
+    from_df = list(text_of("flights.toon"), 'from_toon_df(txt, format = "native")'),
+    from_df_std = list(text_of("flights-std.toon"), 'from_toon_df(txt, format = "standard")', "from_df", 1),
+    stream_rows = list("", stream_rows("flights.toon", "native")),
+    stream_rows_std = list("", stream_rows("flights-std.toon", "standard"), "stream_rows", 1),
+    stream_write = list(batched("flights"), stream_write("native")),
+    stream_write_std = list(batched("flights"), stream_write("standard"), "stream_write", 1),
     # The routine and the R function: one engine, whichever door.
     routine_rdf = list("", routine_rdf("table.toon"), "rdf_table", 1.1),
     info_std = list("", 'toon_info(D("table-std.toon"), format = "standard")'),
