@@ -15,6 +15,12 @@ namespace {
 // malloc. The module runs on one thread.
 class NodeBlocks {
  public:
+#if defined(__SANITIZE_ADDRESS__)
+  // Under AddressSanitizer every block goes back to malloc, so that a node
+  // used after it was dropped is still caught.
+  void* take(std::size_t size) { return ::operator new(size); }
+  void give(void* block, std::size_t) noexcept { ::operator delete(block); }
+#else
   void* take(std::size_t size) {
     if (size == size_ && head_ != nullptr) {
       Free* block = head_;
@@ -44,6 +50,7 @@ class NodeBlocks {
   Free* head_ = nullptr;
   std::size_t count_ = 0;
   std::size_t size_ = 0;
+#endif
 };
 
 // Never destroyed: nodes may still be dropped while the process ends.
