@@ -28,8 +28,10 @@ class KeyIndex {
   void added();
 
  private:
-  // Up to this many entries a scan is cheaper than hashing.
-  static constexpr std::size_t kScanUpTo = 8;
+  // Up to this many entries a scan is cheaper than hashing: keys of one
+  // object mostly differ in their length or first bytes, and a record of
+  // a few dozen fields then needs no table of its own.
+  static constexpr std::size_t kScanUpTo = 32;
 
   void rebuild(std::size_t slot_count);
   void place(std::size_t entry);
