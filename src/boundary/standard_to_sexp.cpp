@@ -350,6 +350,13 @@ void StandardConverter::store_cells(const std::vector<std::string>& fields, cons
     columns_.reserve(fields.size());
     for (const std::string& name : fields) columns_.emplace_back(name, capacity, r_vector_store());
     kinds_.assign(fields.size(), 0);
+    hashes_.assign(fields.size(), 0);
+  }
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const StringValues& texts = columns_[k].string_values;
+    if (cells[k].type == NodeType::String && columns_[k].col_type == ColType::Character && texts.looking_up()) {
+      hashes_[k] = texts.hash_of(cells[k].text);
+    }
   }
   for (std::size_t k = 0; k < cells.size(); ++k) {
     const RowCell& cell = cells[k];
@@ -386,7 +393,10 @@ void StandardConverter::store_cells(const std::vector<std::string>& fields, cons
       case NodeType::String:
         kinds_[k] |= kString;
         if (column.col_type == ColType::Character) {
-          column.append_text(cell.text);
+          // Its hash was taken above: the column was character then too
+          // (a type only widens when its own cell is stored). A column no
+          // longer looking its texts up ignores the hash.
+          column.append_text(cell.text, hashes_[k]);
         } else {
           column.set(rows_, Primitive{Primitive::Text, 0, 0.0, cell.text});
         }

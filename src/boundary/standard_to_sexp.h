@@ -73,6 +73,9 @@ class StandardConverter : public ItemSink {
   // A table's columns (with `simplify`), and the kinds each has held.
   std::vector<ColBuilder> columns_;
   std::vector<unsigned> kinds_;
+  // The row's text cells' hashes in their columns' tables, taken before
+  // any is stored: their look-ups' first reads are then under way.
+  std::vector<std::uint32_t> hashes_;
   std::uint64_t rows_ = 0;
   std::uint64_t rows_hint_ = 0;
   // Arrays whose R value is made: their nodes are kept alive here so that
