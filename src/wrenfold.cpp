@@ -5,4 +5,11 @@
 
 extern "C" void wrenfold_register(void* dll);
 
-extern "C" void R_init_wrenfold(void* dll) { wrenfold_register(dll); }
+// The one symbol R looks up by name: visible while the rest are hidden.
+#if defined(__GNUC__)
+#define WRENFOLD_VISIBLE __attribute__((visibility("default")))
+#else
+#define WRENFOLD_VISIBLE
+#endif
+
+extern "C" WRENFOLD_VISIBLE void R_init_wrenfold(void* dll) { wrenfold_register(dll); }
