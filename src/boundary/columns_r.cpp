@@ -4,11 +4,14 @@
 // only plain locals in the lambdas.
 
 #include <climits>
-#include <sys/mman.h>
 #include <cstring>
 #include <stdexcept>
 #include <cstdint>
 #include <vector>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 #include "boundary/columns_r.h"
 
@@ -19,13 +22,6 @@ namespace wrenfold {
 
 namespace {
 
-// Numeric values kept in R vectors from the start: allocation runs through
-// the unwind helper, and each vector is kept in a slot of one preserved list
-// until its buffer lets it go (to the data frame that holds it, or to
-// nothing on failure). A block's handle names its slot, so letting it go
-// clears the slot: R's own precious list is searched from its head on every
-// release, which made a frame of many columns cost the square of their
-// number.
 // A column of a large table is written once, front to back, right after
 // it is allocated: touched a page at a time, its fresh memory costs a fault
 // for every 4 KiB, a fifth of a numeric table's read. The kernel is asked
@@ -44,6 +40,13 @@ void advise_large_pages(void* data, std::size_t bytes) {
 #endif
 }
 
+// Numeric values kept in R vectors from the start: allocation runs through
+// the unwind helper, and each vector is kept in a slot of one preserved list
+// until its buffer lets it go (to the data frame that holds it, or to
+// nothing on failure). A block's handle names its slot, so letting it go
+// clears the slot: R's own precious list is searched from its head on every
+// release, which made a frame of many columns cost the square of their
+// number.
 class RVectorStore final : public VectorStore {
  public:
   void* allocate(VectorKind kind, std::size_t n, void*& handle) override {
