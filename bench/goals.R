@@ -7,7 +7,7 @@
 # jsonlite, the routine against the R function, and what "auto" adds to
 # reading, inspecting and validating.
 #
-#   Rscript bench/goals.R [--data=bench/data] [--runs=3] [--only=id,id] [--out=file]
+#   Rscript bench/goals.R [--data=bench/data] [--runs=3] [--only=id,id] [--out=file] [--cpu=0]
 #
 # The table is printed; with --out it also replaces the "Goals, quick check"
 # section of that file (appended when absent).
@@ -17,7 +17,11 @@ source(file.path(local({
   if (length(f) == 1L) dirname(f) else "bench"
 }), "common.R"))
 
-opt <- bench_args(list(data = file.path("bench", "data"), runs = 3, only = "", out = ""))
+opt <- bench_args(list(data = file.path("bench", "data"), runs = 3, only = "", out = "", cpu = "0"))
+# Every case runs on the same processor (`--cpu=`, empty for any): on a
+# shared machine one core may run a third slower than the other for minutes
+# on end, and a case and its peer on different cores compare the cores.
+pin <- nzchar(opt$cpu) && nzchar(Sys.which("taskset"))
 data_dir <- normalizePath(opt$data)
 
 time_case <- function(setup, code) {
@@ -34,7 +38,12 @@ time_case <- function(setup, code) {
     sprintf("before <- %s", status("VmRSS")),
     sprintf("t <- replicate(%d, { invisible(gc()); system.time(x <- %s)[['elapsed']] })", opt$runs, code),
     sprintf("cat(median(t), %s - before, '\\n')", status("VmHWM"))), script)
-  out <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE, stderr = FALSE)
+  rscript <- file.path(R.home("bin"), "Rscript")
+  out <- if (pin) {
+    system2("taskset", c("-c", opt$cpu, rscript, script), stdout = TRUE, stderr = FALSE)
+  } else {
+    system2(rscript, script, stdout = TRUE, stderr = FALSE)
+  }
   as.numeric(strsplit(trimws(tail(out, 1)), " ")[[1]])
 }
 
@@ -61,6 +70,9 @@ table_cases <- function(name) {
     list(framed(name), 'write_toon_df(df, out, format = "native", strict = FALSE)', paste0("fwrite1_", name))),
     paste0(c("fread1_", "rdf_", "rdf_std_", "rdf_auto_", "read_std_", "fwrite1_", "write_std_", "write_"), name))
 }
+native_twin <- function(file) sprintf(paste0(
+  'p <- tempfile(fileext = ".toon"); ',
+  'write_toon_df(read_toon_df(D("%s"), format = "standard"), p, format = "native", strict = FALSE)'), file)
 text_of <- function(file) sprintf('txt <- readChar(D("%s"), file.size(D("%s")), useBytes = TRUE)', file, file)
 stream_rows <- function(file, format) sprintf(
   'toon_stream_rows(D("%s"), function(df) NULL, batch_size = 50000L, format = "%s")', file, format)
@@ -87,10 +99,14 @@ cases <- c(
   list(
     # TOON 4.0 per row against native on the same table, through the doors
     # that have no goal of their own above: text, streamed rows, the
-    # stream writer.
-    from_df = list(text_of("flights.toon"), 'from_toon_df(txt, format = "native")'),
+    # stream writer. The readers get a native file of the frame the TOON
+    # 4.0 file reads as (flights.toon holds time_hour as seconds, the TOON
+    # 4.0 file as text), so that both read the same columns.
+    from_df = list(paste(native_twin("flights-std.toon"), "; txt <- readChar(p, file.size(p), useBytes = TRUE)"),
+                   'from_toon_df(txt, format = "native")'),
     from_df_std = list(text_of("flights-std.toon"), 'from_toon_df(txt, format = "standard")', "from_df", 1),
-    stream_rows = list("", stream_rows("flights.toon", "native")),
+    stream_rows = list(native_twin("flights-std.toon"),
+                       'toon_stream_rows(p, function(df) NULL, batch_size = 50000L, format = "native")'),
     stream_rows_std = list("", stream_rows("flights-std.toon", "standard"), "stream_rows", 1),
     stream_write = list(batched("flights"), stream_write("native")),
     stream_write_std = list(batched("flights"), stream_write("standard"), "stream_write", 1),
@@ -135,8 +151,9 @@ if (nzchar(opt$out)) {
                    error = function(e) "unknown")
   replace_section(opt$out, "## Goals, quick check", c(
     "## Goals, quick check", "",
-    sprintf("`Rscript bench/goals.R --runs=%d` (`make bench-goals`) on %s, wrenfold %s; load average at the start: %s.",
-            opt$runs, format(Sys.time(), "%Y-%m-%d %H:%M UTC", tz = "UTC"), utils::packageVersion("wrenfold"), load),
+    sprintf("`Rscript bench/goals.R --runs=%d` (`make bench-goals`) on %s, wrenfold %s; load average at the start: %s; %s.",
+            opt$runs, format(Sys.time(), "%Y-%m-%d %H:%M UTC", tz = "UTC"), utils::packageVersion("wrenfold"), load,
+            if (pin) sprintf("every case on processor %s", opt$cpu) else "cases on any processor"),
     "Each call in a fresh process, median of the timed runs; peak MB is what the call adds to the process.", "",
     rows))
 }
