@@ -69,7 +69,10 @@ test_that("SIGINT stops every long read, in memory or from an endless input", {
                                    work = "read_toon_df(file('input.toon'), format = 'standard', strict = FALSE)"),
     toon_stream_rows = list(setup = feed("[]{a,b}:\\n", "  1,x"),
                             work = "toon_stream_rows('input.toon', function(df) NULL, format = 'native')"),
-    from_toon_df_memory = list(setup = "text <- paste0('[]{a}:\\n', strrep('  1\\n', 3e7))",
+    # Finite work, so it must outlast the wait before the signal by far on
+    # a fast machine: several seconds here, where one column of 3e7 rows
+    # took under two.
+    from_toon_df_memory = list(setup = "text <- paste0('[]{a,b,c,d}:\\n', strrep('  1,2,3,4\\n', 4e7))",
                                work = "from_toon_df(text, format = 'native')")
   )
   for (name in names(cases)) {
