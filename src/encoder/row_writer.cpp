@@ -94,18 +94,41 @@ bool RowWriter::find_non_finite(const std::vector<ColumnCells>& columns, std::si
   return false;
 }
 
+std::string_view RowWriter::standard_date_cell(std::size_t column, ColumnCells::Kind kind,
+                                              double value) const {
+  static const std::string_view kNull("null");
+  constexpr std::size_t slots = std::size_t{1} << kDateSlotBits;
+  if (value != value) return kNull;
+  if (date_base_.size() <= column) date_base_.resize(column + 1, kNoSlots);
+  if (date_base_[column] == kNoSlots) {
+    date_base_[column] = date_slots_.size();
+    date_slots_.resize(date_slots_.size() + slots, DateSlot{std::nan(""), 0, {}});
+  }
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  DateSlot& slot = date_slots_[date_base_[column] + ((bits * 0x9E3779B97F4A7C15u) >> (64 - kDateSlotBits))];
+  if (slot.value == value) return std::string_view(slot.text, slot.size);
+  char text[kNumberTextSize];
+  const std::size_t size =
+      kind == ColumnCells::Kind::Date ? standard_date_text(value, text) : standard_datetime_text(value, text);
+  if (size == 0) return kNull;
+  // Digits, dashes, colons, T, a point and Z: quotes (for the colons of a
+  // time) are all a date's text can need, never an escape.
+  const bool quoted = standard_value_needs_quotes(std::string_view(text, size), style_.delimiter);
+  char* o = slot.text;
+  if (quoted) *o++ = '"';
+  std::memcpy(o, text, size);
+  o += size;
+  if (quoted) *o++ = '"';
+  slot.value = value;
+  slot.size = static_cast<std::uint8_t>(o - slot.text);
+  return std::string_view(slot.text, slot.size);
+}
+
 void RowWriter::write_standard_rows(const std::vector<ColumnCells>& columns, std::size_t begin,
                                     std::size_t end, WriteBuffer& out) const {
   static const std::string_view kNull("null");
   const char d = style_.delimiter;
-  // The last date or date-time of each column and its text: dates repeat
-  // (a table sorted by time repeats them row after row).
-  struct LastDate {
-    double value = std::nan("");
-    std::size_t size = 0;
-    char text[kNumberTextSize];
-  };
-  std::vector<LastDate> last_dates;
   for (std::size_t i = begin; i < end; ++i) {
     out.append_char('\n');
     out.append_repeat(' ', style_.indent);
@@ -168,18 +191,7 @@ void RowWriter::write_standard_rows(const std::vector<ColumnCells>& columns, std
           } else {
             v = c.ints[i] == INT32_MIN ? std::nan("") : static_cast<double>(c.ints[i]);
           }
-          if (last_dates.empty()) last_dates.resize(columns.size());
-          LastDate& last = last_dates[j];
-          if (!(v == last.value)) {
-            last.value = v;
-            last.size = c.kind == ColumnCells::Kind::Date ? standard_date_text(v, last.text)
-                                                          : standard_datetime_text(v, last.text);
-          }
-          if (last.size == 0) {
-            out.append(kNull);
-          } else {
-            append_standard_string(out, std::string_view(last.text, last.size), d);
-          }
+          out.append(standard_date_cell(j, c.kind, v));
           break;
         }
         case ColumnCells::Kind::Other:

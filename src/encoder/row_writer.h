@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/number_text.h"
 #include "encoder/write_buffer.h"
 
 namespace wrenfold {
@@ -101,8 +102,22 @@ class RowWriter {
  private:
   void write_standard_rows(const std::vector<ColumnCells>& columns, std::size_t begin, std::size_t end,
                            WriteBuffer& out) const;
+  std::string_view standard_date_cell(std::size_t column, ColumnCells::Kind kind, double value) const;
 
   RowStyle style_;
+  // The TOON 4.0 text of recently written dates and date-times, by column:
+  // a table's dates come from a few thousand days, in any order, and
+  // spelling one is a dozen divisions. Kept across the ranges of one table.
+  struct DateSlot {
+    double value;
+    std::uint8_t size;
+    char text[kNumberTextSize - 8];
+  };
+  static constexpr std::size_t kDateSlotBits = 9;
+  static constexpr std::size_t kNoSlots = SIZE_MAX;
+  mutable std::vector<DateSlot> date_slots_;
+  // Where each column's slots start in date_slots_ (kNoSlots: none yet).
+  mutable std::vector<std::size_t> date_base_;
 };
 
 // The strict-mode message for a non-finite double.

@@ -146,7 +146,8 @@ void StreamWriter::write_rows(const std::vector<ColumnCells>& columns, std::size
     throw std::length_error("the row count field holds 12 digits: no more than 999999999999 rows");
   }
   NonFiniteCell unused{0, 0, 0.0};
-  RowWriter(row_style).write_rows(columns, begin, end, buffer_, unused);
+  if (!row_writer) row_writer.emplace(row_style);
+  row_writer->write_rows(columns, begin, end, buffer_, unused);
   row_count += end - begin;
   write_buffer();
 }

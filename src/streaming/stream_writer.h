@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,9 @@ class StreamWriter {
   // `standard` and `delimiter` (with standard_count_header) before the
   // first batch for TOON 4.0.
   RowStyle row_style;
+  // Made at the first batch, in `row_style`, and kept: what it remembers of
+  // earlier rows (the texts of recent dates) serves every batch.
+  std::optional<RowWriter> row_writer;
   std::FILE* out = nullptr;  // the file in place, or the rows waiting
   std::unique_ptr<OutputFile> file;  // in place only: the file being written
   std::unique_ptr<ByteSink> sink;  // assembled only: where close() writes

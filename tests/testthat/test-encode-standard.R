@@ -102,6 +102,27 @@ test_that("factors, dates and date-times are text", {
                    "\"2024-03-15T12:00:00Z\"")
 })
 
+test_that("a table's dates and date-times are each spelled as their own value, in any order", {
+  # Thousands of values in a random order, repeats and NAs among them, so
+  # that texts kept from earlier rows are tried and replaced many times.
+  set.seed(7)
+  days <- sample(c(-300000:-299000, 0:3000, 2932000:2932896, NA), 20000, replace = TRUE)
+  secs <- c(sample(c(0:5000, NA), 10000, replace = TRUE) * 3600.5, -0.25, 1710504000.123)
+  secs <- c(secs, rep(NA, length(days) - length(secs)))
+  df <- data.frame(d = structure(as.numeric(days), class = "Date"), i = structure(days, class = "Date"),
+                   t = .POSIXct(secs, tz = "UTC"))
+  rows <- strsplit(strsplit(to_toon(df, format = "standard"), "\n")[[1]][-1], ",")
+  got <- do.call(rbind, lapply(rows, trimws))
+  day_text <- ifelse(is.na(days), "null", format(structure(days, class = "Date"), "%Y-%m-%d"))
+  expect_identical(got[, 1], day_text)
+  expect_identical(got[, 2], day_text)
+  ms <- round(secs * 1000)
+  time_text <- format(.POSIXct(floor(ms / 1000), tz = "UTC"), "%Y-%m-%dT%H:%M:%S")
+  frac <- ms - floor(ms / 1000) * 1000
+  time_text <- paste0("\"", time_text, ifelse(frac == 0, "", sprintf(".%03d", as.integer(frac))), "Z\"")
+  expect_identical(got[, 3], ifelse(is.na(secs), "null", time_text))
+})
+
 test_that("64-bit integers are whole numbers", {
   skip_if(.Platform$endian != "little")
   bits <- function(bytes) structure(readBin(as.raw(bytes), "double", n = length(bytes) / 8),

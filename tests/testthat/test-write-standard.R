@@ -113,8 +113,9 @@ test_that("write_toon_df writes any frame as to_toon does", {
 
 test_that("the stream writer's TOON 4.0 file is write_toon_df's, wherever it goes", {
   df <- data.frame(id = 1:5, name = c("a", "b,c", "d|e", NA, "f\tg"), x = c(1.5, NA, -0, 1e-7, 2),
-                   d = as.Date("2024-01-01") + 0:4, f = factor(c("u", "v", "u", NA, "w")))
-  df$t <- as.POSIXct(c(0, 0.5, NA, 1e9, 1), origin = "1970-01-01", tz = "UTC")
+                   d = as.Date("2024-01-01") + c(0, 1, 1, 0, 4), f = factor(c("u", "v", "u", NA, "w")))
+  # Dates and times met again in a later batch, as well as new ones.
+  df$t <- as.POSIXct(c(0, 0.5, NA, 0.5, 1), origin = "1970-01-01", tz = "UTC")
   for (d in c(",", "\t", "|")) {
     for (ext in c(".toon", ".toon.gz")) {
       want <- withr_tempfile(ext)
