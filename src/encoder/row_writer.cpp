@@ -104,9 +104,18 @@ std::string_view RowWriter::standard_date_cell(std::size_t column, ColumnCells::
     date_base_[column] = date_slots_.size();
     date_slots_.resize(date_slots_.size() + slots, DateSlot{std::nan(""), 0, {}});
   }
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  DateSlot& slot = date_slots_[date_base_[column] + ((bits * 0x9E3779B97F4A7C15u) >> (64 - kDateSlotBits))];
+  // Days by their number, so that the days of ten years never share a
+  // slot; times (and days with a fraction) by a hash of their bits.
+  std::size_t index = 0;
+  if (kind == ColumnCells::Kind::Date && std::fabs(value) < 1e9 &&
+      static_cast<double>(static_cast<std::int64_t>(value)) == value) {
+    index = static_cast<std::size_t>(static_cast<std::int64_t>(value)) & (slots - 1);
+  } else {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    index = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> (64 - kDateSlotBits));
+  }
+  DateSlot& slot = date_slots_[date_base_[column] + index];
   if (slot.value == value) return std::string_view(slot.text, slot.size);
   char text[kNumberTextSize];
   const std::size_t size =

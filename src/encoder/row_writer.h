@@ -113,7 +113,7 @@ class RowWriter {
     std::uint8_t size;
     char text[kNumberTextSize - 8];
   };
-  static constexpr std::size_t kDateSlotBits = 9;
+  static constexpr std::size_t kDateSlotBits = 12;
   static constexpr std::size_t kNoSlots = SIZE_MAX;
   mutable std::vector<DateSlot> date_slots_;
   // Where each column's slots start in date_slots_ (kNoSlots: none yet).
