@@ -1,5 +1,7 @@
 #include "boundary/frame_columns.h"
 
+#include <cstring>
+
 #include "boundary/r_data.h"
 #include "boundary/unwind.h"
 #include "core/parse_error.h"
@@ -181,8 +183,22 @@ void FrameColumns::decide_quotes(char delimiter) {
   }
 }
 
+const char* FrameColumns::pack(const char* data, std::size_t size) {
+  if (pack_chunks_.empty() || pack_used_ + size > kPackChunk) {
+    if (!pack_chunks_.empty()) ++pack_chunk_;
+    if (pack_chunk_ == pack_chunks_.size()) pack_chunks_.emplace_back(new char[kPackChunk]);
+    pack_used_ = 0;
+  }
+  char* to = pack_chunks_[pack_chunk_].get() + pack_used_;
+  std::memcpy(to, data, size);
+  pack_used_ += size;
+  return to;
+}
+
 void FrameColumns::load_texts(std::size_t begin, std::size_t end) {
   owned_.clear();
+  pack_chunk_ = 0;
+  pack_used_ = 0;
   seen_.resize(text_columns_.size());
   for (std::size_t t = 0; t < text_columns_.size(); ++t) {
     ColumnCells& c = cells_[text_columns_[t]];
@@ -210,6 +226,7 @@ void FrameColumns::load_texts(std::size_t begin, std::size_t end) {
       if (owned_.size() == owned_before) {
         slot.charsxp = s;
         slot.ref = ref;
+        if (ref.data != nullptr && ref.size <= kPackLongest) ref.data = pack(ref.data, ref.size);
       }
       cells.push_back(ref);
     }

@@ -74,6 +74,16 @@ class FrameColumns {
   char delimiter_ = ',';
   // Translations, kept until the next range (a deque: elements never move).
   std::deque<std::string> owned_;
+  // Copies of the range's short texts met for the first time, side by side:
+  // the strings of a column of many distinct values lie all over R's heap,
+  // and the row writer reading them there a second time, after this pass
+  // has, pays a cache and page-table miss per cell.
+  const char* pack(const char* data, std::size_t size);
+  static constexpr std::size_t kPackChunk = std::size_t{1} << 18;
+  static constexpr std::size_t kPackLongest = 64;
+  std::vector<std::unique_ptr<char[]>> pack_chunks_;
+  std::size_t pack_chunk_ = 0;
+  std::size_t pack_used_ = 0;
   std::deque<std::string> owned_names_;
 };
 

@@ -111,6 +111,30 @@ test_that("write_toon_df writes any frame as to_toon does", {
   }
 })
 
+test_that("many distinct texts of every length are written as themselves", {
+  # Enough distinct texts that the writer's copies of them fill several
+  # blocks within one range of rows, of lengths on both sides of the
+  # longest it copies, repeated ones and NAs among them.
+  set.seed(11)
+  n <- 12000L
+  word <- function(len) vapply(len, function(k) paste(sample(c(letters, "é", " ", "-"), k, TRUE), collapse = ""), "")
+  df <- data.frame(a = paste0(word(sample(50:70, n, TRUE)), seq_len(n)), b = word(sample(1:80, n, TRUE)),
+                   c = sample(c("x", "y", NA), n, TRUE))
+  df$a[c(5, 900)] <- NA
+  df$b <- trimws(df$b)
+  df$b[df$b == ""] <- "z"
+  f <- withr_tempfile()
+  for (format in c("standard", "native")) {
+    write_toon_df(df, f, format = format)
+    expect_identical(read_toon_df(f, format = format), df, label = format)
+    w <- toon_stream_writer(f, names(df), format = format)
+    toon_stream_write(w, df[1:5000, ])
+    toon_stream_write(w, df[5001:n, ])
+    close(w)
+    expect_identical(read_toon_df(f, format = format), df, label = paste(format, "stream"))
+  }
+})
+
 test_that("the stream writer's TOON 4.0 file is write_toon_df's, wherever it goes", {
   df <- data.frame(id = 1:5, name = c("a", "b,c", "d|e", NA, "f\tg"), x = c(1.5, NA, -0, 1e-7, 2),
                    d = as.Date("2024-01-01") + c(0, 1, 1, 0, 4), f = factor(c("u", "v", "u", NA, "w")))
