@@ -132,6 +132,13 @@ std::size_t canonical_number_text(double x, char* out) {
     out[0] = '0';
     return 1;
   }
+  // Below 1e15 the positional form of the shortest round-trip digits is
+  // what the library's fixed form gives (from 2^53 on, it would give a
+  // whole number's exact digits instead of the shortest ones and zeros).
+  if (std::fabs(x) >= 1e-6 && std::fabs(x) < 1e15) {
+    return static_cast<std::size_t>(
+        std::to_chars(out, out + kCanonicalNumberSize, x, std::chars_format::fixed).ptr - out);
+  }
   // Shortest round-trip digits in scientific form: -d.ddde+XX.
   char sci[kCanonicalNumberSize];
   char* sci_end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
