@@ -80,48 +80,46 @@ inline double whole_nearest(double v) {
   return (v + 4503599627370496.0) - 4503599627370496.0;
 }
 
-// Powers of ten that a double holds exactly.
-constexpr double kDecimalScale[] = {1e0, 1e1, 1e2, 1e3, 1e4};
-
 // A number of at most four decimals (a price, a rate, a measurement to a
-// tenth) written without the general shortest-digits search. With d the
-// fewest decimals for which n = x * 10^d rounded to a whole number reads
-// back as x (n / 10^d, both exact, divides to the double nearest the
-// decimal), no decimal with fewer digits reads back as x, and n is the only
-// one with d: that is the shortest spelling, and it has no trailing zero.
-// Any number of four decimals or fewer also reads back at four, so a
-// number that does not is left to the general search at once.
+// tenth) written without the general shortest-digits search. Any number
+// with a decimal of four places or fewer that reads back as it has
+// n = x * 10^4 rounded to a whole number with n / 10^4 == x (both exact, the
+// division gives the double nearest the decimal); the trailing zeros of n
+// dropped, it is the decimal of fewest places that reads back, and the only
+// one with that many: the shortest spelling.
 bool append_short_decimal(WriteBuffer& out, double x) {
   const double magnitude = std::fabs(x);
   if (!(magnitude >= 1e-3 && magnitude < 1e11)) return false;
-  if (whole_nearest(magnitude * kDecimalScale[4]) / kDecimalScale[4] != magnitude) return false;
-  for (int d = 1; d <= 4; ++d) {
-    const double scaled = whole_nearest(magnitude * kDecimalScale[d]);
-    if (scaled / kDecimalScale[d] != magnitude) continue;
-    const auto n = static_cast<std::uint64_t>(scaled);
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    const int count = static_cast<int>(end - digits);
-    char text[32];
-    char* o = text;
-    if (x < 0) *o++ = '-';
-    if (count <= d) {
-      *o++ = '0';
-      *o++ = '.';
-      for (int k = count; k < d; ++k) *o++ = '0';
-      std::memcpy(o, digits, static_cast<std::size_t>(count));
-      o += count;
-    } else {
-      std::memcpy(o, digits, static_cast<std::size_t>(count - d));
-      o += count - d;
-      *o++ = '.';
-      std::memcpy(o, digits + count - d, static_cast<std::size_t>(d));
-      o += d;
-    }
-    out.append(text, static_cast<std::size_t>(o - text));
-    return true;
+  const double scaled = whole_nearest(magnitude * 1e4);
+  if (scaled / 1e4 != magnitude) return false;
+  auto n = static_cast<std::uint64_t>(scaled);
+  int d = 4;
+  // A whole x never comes here, so n keeps at least one place.
+  while (d > 1 && n % 10 == 0) {
+    n /= 10;
+    --d;
   }
-  return false;
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  const int count = static_cast<int>(end - digits);
+  char text[32];
+  char* o = text;
+  if (x < 0) *o++ = '-';
+  if (count <= d) {
+    *o++ = '0';
+    *o++ = '.';
+    for (int k = count; k < d; ++k) *o++ = '0';
+    std::memcpy(o, digits, static_cast<std::size_t>(count));
+    o += count;
+  } else {
+    std::memcpy(o, digits, static_cast<std::size_t>(count - d));
+    o += count - d;
+    *o++ = '.';
+    std::memcpy(o, digits + count - d, static_cast<std::size_t>(d));
+    o += d;
+  }
+  out.append(text, static_cast<std::size_t>(o - text));
+  return true;
 }
 
 }  // namespace
