@@ -9,36 +9,15 @@
 #include <cstdint>
 #include <vector>
 
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
-
 #include "boundary/columns_r.h"
 
 #include "boundary/args.h"
 #include "boundary/unwind.h"
+#include "core/large_pages.h"
 
 namespace wrenfold {
 
 namespace {
-
-// A column of a large table is written once, front to back, right after
-// it is allocated: touched a page at a time, its fresh memory costs a fault
-// for every 4 KiB, a fifth of a numeric table's read. The kernel is asked
-// to back it with large pages where it can: advice only, which a system
-// without large pages, or memory in use already, ignores.
-void advise_large_pages(void* data, std::size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
-  if (bytes < 2 * kLarge) return;
-  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
 
 // Numeric values kept in R vectors from the start: allocation runs through
 // the unwind helper, and each vector is kept in a slot of one preserved list
@@ -63,6 +42,7 @@ class RVectorStore final : public VectorStore {
     free_.pop_back();
     handle = handle_of(slot);
     void* data = type == REALSXP ? static_cast<void*>(REAL(v)) : static_cast<void*>(INTEGER_OR_LOGICAL(v));
+    // Written once, front to back, right after it is allocated.
     advise_large_pages(data, n * (type == REALSXP ? sizeof(double) : sizeof(int)));
     return data;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/large_pages.h"
 #include "core/text.h"
 
 namespace wrenfold {
@@ -206,6 +207,9 @@ void StringValues::grow_table() {
   const std::size_t size = slots_.empty() ? 64 : slots_.size() * 2;
   slots_.release();
   slots_.resize(size);
+  // Read at random for every cell: a table of many distinct texts would
+  // otherwise miss the page tables' cache as well as the data's.
+  advise_large_pages(slots_.data(), size * sizeof(Slot));
   std::memset(static_cast<void*>(slots_.data()), 0, size * sizeof(Slot));
   // Every text placed again, its hash made afresh from its bytes.
   for (std::uint32_t id = 0; id < ends_.size(); ++id) {
