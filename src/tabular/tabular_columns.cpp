@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/large_pages.h"
 #include "tabular/tabular_parser.h"
 
 namespace wrenfold {
@@ -197,6 +198,9 @@ void TabularParser::make_columns(bool apply_col_types) {
   columns.clear();
   padded_cells_ = 0;
   columns.reserve(field_names.size());
+  // A table of a million columns makes a few hundred megabytes of
+  // builders, each written once as it is made.
+  advise_large_pages(columns.data(), columns.capacity() * sizeof(ColBuilder));
   const std::uint64_t capacity = ColBuilder::initial_capacity(
       capacity_hint(), field_names.size(), reader_ == nullptr ? UINT64_MAX : reader_->remaining_bytes());
   for (std::size_t k = 0; k < field_names.size(); ++k) {

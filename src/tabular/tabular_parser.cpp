@@ -10,6 +10,7 @@
 #include <climits>
 #include <stdexcept>
 
+#include "core/large_pages.h"
 #include "core/native_rows.h"
 #include "core/text.h"
 #include "parser/array_header.h"
@@ -350,6 +351,7 @@ void TabularParser::fit_row_width(std::size_t n, std::string_view line, std::uin
   if (columns.capacity() < total) {
     const std::size_t room = std::max(total, columns.capacity() * 2);
     columns.reserve(room);
+    advise_large_pages(columns.data(), columns.capacity() * sizeof(ColBuilder));
     field_names.reserve(room);
     column_cells_.reserve(room);
     column_requests_.reserve(room);
