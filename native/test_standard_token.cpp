@@ -96,3 +96,35 @@ TEST(StandardToken, CheckQuotedAnswersAsDecodeQuoted) {
 }
 
 }  // namespace
+
+// The one-pass reading of the common numbers must give what the general
+// reading gives, whenever it gives anything.
+TEST(StandardToken, QuickNumbersReadAsDecodeNumber) {
+  const std::vector<std::string> tokens = {
+      "0", "-0", "7", "-7", "2147483647", "-2147483647", "2147483648", "-2147483648", "12345678901",
+      "0.5", "-0.0", "1.5e3", "1E-3", "-2.5e+2", "0.30000000000000004", "-1613.6743556433535",
+      "123456789012345678901234567890", "0.000000000000000000001234567890123456789", "1e308", "1e309",
+      "1e-320", "1e-400", "05", "00", "-05.5", ".5", "1.", "+5", "-", "1e", "1e+", "nan", "1_000", "0x10",
+      "9007199254740993", "1.7976931348623157e308", "4.9e-324", "12.34.5", "1e5x", "99999999999999999999"};
+  for (const std::string& token : tokens) {
+    std::int32_t whole = 0;
+    double value = 0.0;
+    const wrenfold::QuickNumber quick = wrenfold::standard_number(token, whole, value);
+    const wrenfold::NumberValue general = wrenfold::decode_number(token);
+    if (quick == wrenfold::QuickNumber::Int) {
+      EXPECT_EQ(general.form, wrenfold::NumberForm::Int) << token;
+      EXPECT_EQ(general.int_value, whole) << token;
+    } else if (quick == wrenfold::QuickNumber::Double) {
+      ASSERT_NE(general.form, wrenfold::NumberForm::NotNumber) << token;
+      ASSERT_NE(general.form, wrenfold::NumberForm::Overflow) << token;
+      const double expected = general.form == wrenfold::NumberForm::Int ? static_cast<double>(general.int_value)
+                                                                          : general.double_value;
+      EXPECT_EQ(expected, value) << token;
+      double as_double = 0.0;
+      EXPECT_TRUE(wrenfold::standard_double(token, as_double)) << token;
+      EXPECT_EQ(as_double, value) << token;
+    } else {
+      EXPECT_TRUE(general.form != wrenfold::NumberForm::Int) << token;
+    }
+  }
+}

@@ -308,28 +308,41 @@ NumberValue decode_number(std::string_view token) {
   return result;
 }
 
-bool standard_int(std::string_view token, std::int32_t& out) {
+QuickNumber standard_number(std::string_view token, std::int32_t& int_out, double& double_out) {
   const char* const end = token.data() + token.size();
   Decimal number;
-  if (scan_decimal(token.data(), end, number) != end || !number.whole) return false;
+  if (scan_decimal(token.data(), end, number) != end) return QuickNumber::None;
   // "0" and "-0" alone; a zero never leads other digits.
-  if (number.zero_first && number.int_digits > 1) return false;
-  if (number.int_digits > 10 || number.mantissa > 2147483647u) return false;
-  const std::int32_t magnitude = static_cast<std::int32_t>(number.mantissa);
-  out = number.negative ? -magnitude : magnitude;
-  return true;
+  if (number.zero_first && number.int_digits > 1) return QuickNumber::None;
+  if (number.whole && number.int_digits <= 10 && number.mantissa <= 2147483647u) {
+    const std::int32_t magnitude = static_cast<std::int32_t>(number.mantissa);
+    int_out = number.negative ? -magnitude : magnitude;
+    return QuickNumber::Int;
+  }
+  double value = 0.0;
+  if (!decimal_value(number, token.data(), end, value)) return QuickNumber::None;
+  // -0 and an underflow read as 0.
+  double_out = value == 0.0 ? 0.0 : value;
+  return QuickNumber::Double;
+}
+
+bool standard_int(std::string_view token, std::int32_t& out) {
+  double unused = 0.0;
+  return standard_number(token, out, unused) == QuickNumber::Int;
 }
 
 bool standard_double(std::string_view token, double& out) {
-  const char* const end = token.data() + token.size();
-  Decimal number;
-  if (scan_decimal(token.data(), end, number) != end) return false;
-  if (number.zero_first && number.int_digits > 1) return false;
-  double value = 0.0;
-  if (!decimal_value(number, token.data(), end, value)) return false;
-  // -0 and an underflow read as 0.
-  out = value == 0.0 ? 0.0 : value;
-  return true;
+  std::int32_t whole = 0;
+  switch (standard_number(token, whole, out)) {
+    case QuickNumber::Int:
+      out = whole;
+      return true;
+    case QuickNumber::Double:
+      return true;
+    case QuickNumber::None:
+      break;
+  }
+  return false;
 }
 
 bool is_native_number(std::string_view token, const NumberValue& value) {

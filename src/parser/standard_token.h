@@ -83,12 +83,16 @@ struct NumberValue {
 // "1_000", "0x10", "nan") are NotNumber.
 NumberValue decode_number(std::string_view token);
 
-// The common numbers of decode_number() read in one pass, for loops that
-// know what they expect (a column of integers, of doubles). standard_int:
-// an Int token and its value. standard_double: any number the grammar takes
-// and whose value is a double in range, read as decode_number() reads it
-// (an Int token too, as its double). False for every other token, which
-// decode_number() reads.
+// The common numbers of decode_number() read in one pass over the token:
+// Int for an Int token within R's integers (its value in `int_out`), Double
+// for any other number the grammar takes whose value is a double in range
+// (read as decode_number() reads it, in `double_out`), None for every other
+// token, which decode_number() reads.
+enum class QuickNumber { None, Int, Double };
+QuickNumber standard_number(std::string_view token, std::int32_t& int_out, double& double_out);
+// For loops that know what they expect (a column of integers, of doubles):
+// standard_int, an Int token and its value; standard_double, any number
+// standard_number() reads, an Int token as its double. False otherwise.
 bool standard_int(std::string_view token, std::int32_t& out);
 bool standard_double(std::string_view token, double& out);
 

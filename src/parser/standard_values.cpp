@@ -131,9 +131,10 @@ void StandardDecoder::cell_value(std::string_view token, const StandardLine& lin
         return;
       }
     }
-    if (standard_int(token, cell.int_value)) {
+    const QuickNumber quick = standard_number(token, cell.int_value, cell.double_value);
+    if (quick == QuickNumber::Int) {
       cell.type = NodeType::Int;
-    } else if (standard_double(token, cell.double_value)) {
+    } else if (quick == QuickNumber::Double) {
       cell.type = NodeType::Double;
     } else {
       // What the fast readings leave: an underflow (zero), or text (a
