@@ -107,7 +107,10 @@ cases <- c(
     from_df_std = list(text_of("flights-std.toon"), 'from_toon_df(txt, format = "standard")', "from_df", 1),
     stream_rows = list(native_twin("flights-std.toon"),
                        'toon_stream_rows(p, function(df) NULL, batch_size = 50000L, format = "native")'),
-    stream_rows_std = list("", stream_rows("flights-std.toon", "standard"), "stream_rows", 1),
+    # The same set-up on both sides: a process that has read and written the
+    # table has a larger heap, and collects less often while it streams.
+    stream_rows_std = list(native_twin("flights-std.toon"), stream_rows("flights-std.toon", "standard"),
+                           "stream_rows", 1),
     stream_write = list(batched("flights"), stream_write("native")),
     stream_write_std = list(batched("flights"), stream_write("standard"), "stream_write", 1),
     # The routine and the R function: one engine, whichever door.
