@@ -48,6 +48,13 @@ TEST(NativeForms, EachFormShowsWhereTheWriterPutsIt) {
       {"blank lines skipped before the check", {"k: ", "", "n: 1"}, NativeForm::LooseNesting, 1},
       {"indent 4", {"a: ", "    b: 1.0"}, NativeForm::LooseNesting, 1},
       {"indent 3", {"a: ", "   b: 1.0"}, NativeForm::LooseNesting, 1},
+      // Indentation of eight spaces and more, a tab after the first eight
+      // or at the edge of a word of them.
+      {"deep key, one space short", {"a: ", "  b: ", "    c: ", "      d: ", "        e: ", "         f: 1"},
+       NativeForm::LooseNesting, 5},
+      {"deep key, tab after eight spaces", {"a: ", "  b: ", "    c: ", "      d: ", "        e: ", "        \t  f: 1"},
+       NativeForm::LooseNesting, 5},
+      {"tab as the eighth byte", {"a: ", "       \tb: 1"}, NativeForm::LooseNesting, 1},
       {"padded count", {"[000000000042]{id,value}:"}, NativeForm::PaddedCount, 1},
       {"named list item", {"[1]:", "  -   a: 1.0", "  b: 2.0"}, NativeForm::SpacedItem, 2},
       {"gap after an item's items", {"[2]:", "  - [2]:", "  - 1", "  - 2", "", "  - [0]:"},
@@ -73,6 +80,8 @@ TEST(NativeForms, EachFormShowsWhereTheWriterPutsIt) {
 TEST(NativeForms, TOON40TextShowsNone) {
   const std::vector<FormCase> cases = {
       {"nested object", {"user:", "  id: 1"}, NativeForm::None, 0},
+      {"nested ten levels with the space", {"a: ", "  b: ", "    c: ", "      d: ", "        e: ", "          f: ",
+                                            "            g: 1"}, NativeForm::None, 0},
       {"trailing space, nested one level", {"user: ", "  id: 1"}, NativeForm::None, 0},
       {"empty object without the space", {"user:"}, NativeForm::None, 0},
       {"inline array", {"tags[3]: a,b,c"}, NativeForm::None, 0},

@@ -1,6 +1,8 @@
 #include "parser/native_forms.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/native_rows.h"
@@ -73,13 +75,26 @@ bool NativeFormScanner::found(NativeForm form, std::uint64_t number) {
 
 bool NativeFormScanner::line(std::string_view text, std::uint64_t number) {
   if (form_ != NativeForm::None) return true;
-  std::size_t indent = 0;
-  bool tab = false;
+  // Every line of a document comes here: its indentation is counted eight
+  // spaces at a time, and byte by byte only from the first other byte.
   std::size_t at = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  while (at + 8 <= text.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    const std::uint64_t other = word ^ 0x2020202020202020ull;
+    if (other != 0) {
+      at += static_cast<std::size_t>(__builtin_ctzll(other)) / 8;
+      break;
+    }
+    at += 8;
+  }
+#endif
+  bool tab = false;
   for (; at < text.size() && (text[at] == ' ' || text[at] == '\t'); ++at) {
     if (text[at] == '\t') tab = true;
-    ++indent;
   }
+  const std::size_t indent = at;
   const std::string_view content = text.substr(at);
   if (content.empty()) {
     if (gap_watch_) return found(NativeForm::GapAfterList, number);
