@@ -41,6 +41,7 @@ TEST(NativeForms, EachFormShowsWhereTheWriterPutsIt) {
   const std::vector<FormCase> cases = {
       {"count header after a key", {"tags: [2]:", "  - \"a\""}, NativeForm::CountHeaderValue, 1},
       {"empty frame after a key", {"df: [0]{}:"}, NativeForm::CountHeaderValue, 1},
+      {"count header after a quoted key", {"\"a: [b\": [2]:", "  - 1"}, NativeForm::CountHeaderValue, 1},
       {"header at column 0 after a key", {"df: ", "[2]{a}:", "    1"}, NativeForm::LooseNesting, 1},
       {"header at the key's column", {"a: ", "  b: ", "  [2]:"}, NativeForm::LooseNesting, 2},
       {"empty named list", {"k: ", "n: 1"}, NativeForm::LooseNesting, 1},
@@ -80,6 +81,7 @@ TEST(NativeForms, EachFormShowsWhereTheWriterPutsIt) {
 TEST(NativeForms, TOON40TextShowsNone) {
   const std::vector<FormCase> cases = {
       {"nested object", {"user:", "  id: 1"}, NativeForm::None, 0},
+      {"quoted key holding a colon and a bracket", {"\"a: [2]\":", "  id: 1"}, NativeForm::None, 0},
       {"nested ten levels with the space", {"a: ", "  b: ", "    c: ", "      d: ", "        e: ", "          f: ",
                                             "            g: 1"}, NativeForm::None, 0},
       {"trailing space, nested one level", {"user: ", "  id: 1"}, NativeForm::None, 0},

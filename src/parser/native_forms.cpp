@@ -161,6 +161,10 @@ bool NativeFormScanner::line(std::string_view text, std::uint64_t number) {
   const bool ends_in_colon = content.back() == ':' || (content.size() >= 2 && content.back() == ' ' &&
                                                        content[content.size() - 2] == ':');
   if (content[0] == '[' || !ends_in_colon) return false;
+  // A line ending in the colon itself is a form only with a count header
+  // after a key's colon and space ("tags: [2]:"); most such lines open a
+  // nested object or array and are passed without a quote-aware search.
+  if (content.back() == ':' && content.find(": [") == std::string_view::npos) return false;
   const std::size_t colon = find_unquoted(content, [&](std::size_t i) { return content[i] == ':'; });
   if (colon == std::string_view::npos) return false;
   const std::string_view value = content.substr(colon + 1);
