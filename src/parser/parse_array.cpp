@@ -30,13 +30,21 @@ std::shared_ptr<Node> Parser::parse_array(BufferedReader& reader, std::int32_t p
                                           const LineInfo& at, const TabularHeader& header) {
   // A zero count is a count like any other, but not with rows under it:
   // the stream writer's padded count, never filled in.
-  if (header.unfinished && header.is_tabular && has_row_below(reader, parent_indent)) {
-    const std::size_t bracket = at.line.find('[');
-    if (options_.strict) {
-      error(unfinished_count_message(false), at,
-            at.line.substr(bracket == std::string_view::npos ? 0 : bracket + 1));
+  if (header.unfinished && header.is_tabular) {
+    // Looking below reads on, and the line read may take the memory that
+    // holds the header's line: the message's line is a copy made first.
+    const std::string text(at.line);
+    LineInfo held;
+    held.line = text;
+    held.line_number = at.line_number;
+    if (has_row_below(reader, parent_indent)) {
+      const std::size_t bracket = text.find('[');
+      if (options_.strict) {
+        error(unfinished_count_message(false), held,
+              held.line.substr(bracket == std::string_view::npos ? 0 : bracket + 1));
+      }
+      if (options_.collect_warnings) warnings.push_back(Warning{"unfinished", unfinished_count_message(true)});
     }
-    if (options_.collect_warnings) warnings.push_back(Warning{"unfinished", unfinished_count_message(true)});
   }
   return header.is_tabular ? parse_table(reader, parent_indent, header)
                            : parse_list_array(reader, parent_indent, header);
