@@ -518,7 +518,14 @@ void TabularParser::restore_texts(NextText&& next_text) {
   std::string_view text;
   std::string_view key;
   for (std::uint64_t row = 0; row < wanted; ++row) {
-    if (!next_text(text)) throw std::logic_error("TabularParser::restore_texts: the rows read again ran out");
+    // Fewer rows the second time: the input changed between the readings,
+    // or a line the first reading skipped (a TOON 4.0 comment before the
+    // row that showed the native layout) ends the table by the native rules.
+    if (!next_text(text)) {
+      throw ParseError("The table's rows could not be read again as they were first read: if the input did not"
+                       " change meanwhile, read it with format = \"native\" or format = \"standard\"",
+                       0, 0, std::string(), source_name);
+    }
     if (layout == Layout::Standard) {
       split_standard(text, key);
     } else {
