@@ -118,6 +118,7 @@ void TabularParser::reset(const std::string& name) {
   block_ = Block();
   scope_ = Scope();
   scope_at_header_ = Scope();
+  native_from_ = 0;
   header_text_.clear();
   length_offset_ = 0;
   standard_header_ = StandardHeader();
@@ -216,8 +217,9 @@ void TabularParser::read_whole(const std::function<std::unique_ptr<BufferedReade
     std::uint64_t skipped = 0;
     restore_texts([&](std::string_view& text) {
       while (again->next_line(line, number)) {
-        LineRole role = layout == Layout::Standard ? standard_role(line, number, scope, text)
-                                                   : role_of(line, number, block, text);
+        LineRole role = layout == Layout::Standard || number < native_from_
+                            ? standard_role(line, number, scope, text)
+                            : role_of(line, number, block, text);
         if (role == LineRole::End) break;
         if (role != LineRole::Row) continue;
         if (skipped < options.skip) {
@@ -257,6 +259,7 @@ void TabularParser::settle_layout(std::string_view line, std::uint64_t number) {
   if (forms_.line(line, number)) {
     deferred_error_.reset();
     if (layout == Layout::Standard) {
+      native_from_ = number;
       switch_to_native();
     } else {
       layout_decided = true;
@@ -518,9 +521,7 @@ void TabularParser::restore_texts(NextText&& next_text) {
   std::string_view text;
   std::string_view key;
   for (std::uint64_t row = 0; row < wanted; ++row) {
-    // Fewer rows the second time: the input changed between the readings,
-    // or a line the first reading skipped (a TOON 4.0 comment before the
-    // row that showed the native layout) ends the table by the native rules.
+    // Fewer rows the second time: the input changed between the readings.
     if (!next_text(text)) {
       throw ParseError("The table's rows could not be read again as they were first read: if the input did not"
                        " change meanwhile, read it with format = \"native\" or format = \"standard\"",

@@ -330,6 +330,10 @@ class TabularParser {
   Scope scope_;
   // The scope as it stood after the header, for reading the rows again.
   Scope scope_at_header_;
+  // The line at which an "auto" table turned native (0: it never did). The
+  // lines above it were judged by the TOON 4.0 rules, and a second reading
+  // must judge them the same way.
+  std::uint64_t native_from_ = 0;
   std::string header_text_;
   std::size_t length_offset_ = 0;
   StandardHeader standard_header_;

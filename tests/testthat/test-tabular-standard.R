@@ -159,6 +159,19 @@ test_that("auto reads a table natively when the lines up to its first row show a
     expect_match(error_text(toon_stream_rows(toon_file(case$text), function(df) NULL)), case$error, fixed = TRUE,
                  label = case$error)
   }
+  # A `#` line above the first row is passed over by the TOON 4.0 rules the
+  # read follows until that row turns it native; without comments, the
+  # native rules would end the table there. A column that turns to text
+  # later has its first rows read again, and they must be the same rows.
+  text <- c("[3]{a,b}:", "#k: 1", "    2,3", "    4,5", "    x,y")
+  numbers <- c("[3]{a,b}:", "#k: 1", "    2,3", "    4,5", "    6,7")
+  for (strict in c(TRUE, FALSE)) {
+    expect_identical(from_toon_df(numbers, allow_comments = FALSE, strict = strict),
+                     data.frame(a = c(2L, 4L, 6L), b = c(3L, 5L, 7L)))
+    want <- data.frame(a = c("2", "4", "x"), b = c("3", "5", "y"))
+    expect_identical(from_toon_df(text, allow_comments = FALSE, strict = strict), want)
+    expect_identical(read_toon_df(toon_file(text), allow_comments = FALSE, strict = strict), want)
+  }
 })
 
 test_that("write_toon_df output reads back the same under every format", {
