@@ -34,7 +34,10 @@ with_article <- function(word) {
 # A single line that names an existing file, given where TOON text is read:
 # probably meant for the file reader, which is said.
 warn_if_path <- function(x, reader) {
-  if (!is.character(x) || length(x) != 1L || is.na(x) || grepl("\n", x) || nchar(x, "bytes") > 4096L) return()
+  # The length first: a regular-expression search would first convert a long
+  # document to wide characters, which costs more than reading it.
+  if (!is.character(x) || length(x) != 1L || is.na(x) || nchar(x, "bytes") > 4096L ||
+      grepl("\n", x, fixed = TRUE, useBytes = TRUE)) return()
   path <- path.expand(x)
   if (!nzchar(path) || !file.exists(path) || dir.exists(path)) return()
   warning(sprintf("`x` is read as TOON text, but it names an existing file: did you mean %s(\"%s\")?", reader, x),
