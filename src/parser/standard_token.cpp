@@ -308,27 +308,40 @@ NumberValue decode_number(std::string_view token) {
   return result;
 }
 
-QuickNumber standard_number(std::string_view token, std::int32_t& int_out, double& double_out) {
+namespace {
+
+// Whether the whole token is a number of the grammar, scanned into `number`.
+bool scan_number(std::string_view token, Decimal& number) {
   const char* const end = token.data() + token.size();
-  Decimal number;
-  if (scan_decimal(token.data(), end, number) != end) return QuickNumber::None;
+  if (scan_decimal(token.data(), end, number) != end) return false;
   // "0" and "-0" alone; a zero never leads other digits.
-  if (number.zero_first && number.int_digits > 1) return QuickNumber::None;
-  if (number.whole && number.int_digits <= 10 && number.mantissa <= 2147483647u) {
-    const std::int32_t magnitude = static_cast<std::int32_t>(number.mantissa);
-    int_out = number.negative ? -magnitude : magnitude;
-    return QuickNumber::Int;
-  }
+  return !(number.zero_first && number.int_digits > 1);
+}
+
+// The value of a scanned Int token within R's integers.
+bool int_of(const Decimal& number, std::int32_t& out) {
+  if (!number.whole || number.int_digits > 10 || number.mantissa > 2147483647u) return false;
+  const std::int32_t magnitude = static_cast<std::int32_t>(number.mantissa);
+  out = number.negative ? -magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
+
+QuickNumber standard_number(std::string_view token, std::int32_t& int_out, double& double_out) {
+  Decimal number;
+  if (!scan_number(token, number)) return QuickNumber::None;
+  if (int_of(number, int_out)) return QuickNumber::Int;
   double value = 0.0;
-  if (!decimal_value(number, token.data(), end, value)) return QuickNumber::None;
+  if (!decimal_value(number, token.data(), token.data() + token.size(), value)) return QuickNumber::None;
   // -0 and an underflow read as 0.
   double_out = value == 0.0 ? 0.0 : value;
   return QuickNumber::Double;
 }
 
 bool standard_int(std::string_view token, std::int32_t& out) {
-  double unused = 0.0;
-  return standard_number(token, out, unused) == QuickNumber::Int;
+  Decimal number;
+  return scan_number(token, number) && int_of(number, out);
 }
 
 bool standard_double(std::string_view token, double& out) {
