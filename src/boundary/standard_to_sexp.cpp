@@ -1,5 +1,8 @@
 #include "boundary/standard_to_sexp.h"
 
+#include <climits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -294,10 +297,146 @@ SEXP convert(const Node* node, const Context& cx) {
 
 // The kinds a column has held, as bits; the sets that make an atomic
 // vector (numbers may mix, nothing else may).
-enum : unsigned { kBool = 1, kInt = 2, kDouble = 4, kString = 8 };
+enum : unsigned { kBool = 1, kInt = 2, kDouble = 4, kString = 8, kObject = 16, kArray = 32 };
 inline bool atomic_kinds(unsigned kinds) {
   return kinds == 0 || kinds == kBool || kinds == kInt || kinds == kDouble || kinds == (kInt | kDouble) ||
          kinds == kString;
+}
+// A column of records also holds objects (a data-frame column) or arrays (a
+// list column), each alone among nulls.
+inline bool record_kinds(unsigned kinds) { return kinds == kObject || kinds == kArray || atomic_kinds(kinds); }
+
+// Stores `cell` at `row` of `column` (rows below it left NA) and adds its
+// kind to `kinds`. A cell of the column's own type goes straight in; any
+// other through the column's promotion rules. `hash`, when given, is the
+// text's hash in the column's table, taken while the column was character
+// (a type only widens when its own cell is stored); a column no longer
+// looking its texts up ignores it.
+void store_cell(ColBuilder& column, unsigned& kinds, const RowCell& cell, std::uint64_t row,
+                const std::uint32_t* hash) {
+  if (column.size < row) column.set_null(row - 1);
+  switch (cell.type) {
+    case NodeType::Bool:
+      kinds |= kBool;
+      if (column.col_type == ColType::Logical) {
+        column.append_logical(cell.bool_value);
+      } else {
+        column.set(row, Primitive{Primitive::Bool, cell.bool_value ? 1 : 0, 0.0, std::string_view()});
+      }
+      break;
+    case NodeType::Int:
+      kinds |= kInt;
+      if (column.col_type == ColType::Integer) {
+        column.append_integer(cell.int_value);
+      } else if (column.col_type == ColType::Double) {
+        column.append_double(cell.int_value);
+      } else {
+        column.set(row, Primitive{Primitive::Integer, cell.int_value, 0.0, std::string_view()});
+      }
+      break;
+    case NodeType::Double:
+      kinds |= kDouble;
+      if (column.col_type == ColType::Double) {
+        column.append_double(cell.double_value);
+      } else {
+        column.set(row, Primitive{Primitive::Double, 0, cell.double_value, std::string_view()});
+      }
+      break;
+    case NodeType::String:
+      kinds |= kString;
+      if (column.col_type == ColType::Character) {
+        if (hash != nullptr) {
+          column.append_text(cell.text, *hash);
+        } else {
+          column.append_text(cell.text);
+        }
+      } else {
+        column.set(row, Primitive{Primitive::Text, 0, 0.0, cell.text});
+      }
+      break;
+    default:
+      column.append_null();
+      break;
+  }
+}
+
+// The records of an array (or the objects of one of their columns) as
+// columns, in the order their keys were met. Rows a column has not seen are
+// NA (or NULL in a list column) when the frame is made.
+struct RecordTable;
+struct RecordColumn {
+  explicit RecordColumn(const std::string& key) : values(key, 16, r_vector_store()) {}
+  // Primitives and nulls; its name is the key.
+  ColBuilder values;
+  unsigned kinds = 0;
+  // The last row that gave this key a value: a key repeated in one record.
+  std::uint64_t last_row = ~std::uint64_t{0};
+  std::unique_ptr<RecordTable> objects;
+  // Arrays, already R values: a list kept by the converter's keeper, grown
+  // by doubling.
+  SEXP list = nullptr;
+  R_xlen_t slot = 0;
+};
+struct RecordTable {
+  std::vector<std::unique_ptr<RecordColumn>> columns;
+  std::unordered_map<std::string, std::size_t> column_of;
+
+  // Records mostly repeat their keys in one order: the column in the key's
+  // own place is tried before the look-up.
+  RecordColumn& column(std::size_t place, const std::string& key) {
+    if (place < columns.size() && columns[place]->values.name == key) return *columns[place];
+    auto found = column_of.find(key);
+    if (found != column_of.end()) return *columns[found->second];
+    column_of.emplace(key, columns.size());
+    columns.push_back(std::make_unique<RecordColumn>(key));
+    return *columns.back();
+  }
+};
+
+// Every column `nrow` long, before the frame is made.
+void pad_records(RecordTable& table, std::uint64_t nrow) {
+  for (auto& column : table.columns) {
+    if (column->kinds == kObject) {
+      pad_records(*column->objects, nrow);
+    } else if (column->kinds != kArray) {
+      ColBuilder& values = column->values;
+      if (values.size < nrow) values.set_null(nrow - 1);
+      if (values.col_type == ColType::Unset) values.col_type = ColType::Logical;
+    }
+  }
+}
+
+// Inside unwind_protect.
+SEXP records_frame(RecordTable& table, R_xlen_t nrow, RKeep& keep) {
+  const R_xlen_t ncol = static_cast<R_xlen_t>(table.columns.size());
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, ncol));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, ncol));
+  for (R_xlen_t c = 0; c < ncol; ++c) {
+    RecordColumn& column = *table.columns[static_cast<std::size_t>(c)];
+    SET_STRING_ELT(names, c, keep.key(column.values.name));
+    if (column.kinds == kObject) {
+      SET_VECTOR_ELT(out, c, records_frame(*column.objects, nrow, keep));
+    } else if (column.kinds == kArray) {
+      SEXP list = column.list;
+      if (XLENGTH(list) != nrow) {
+        SEXP exact = PROTECT(Rf_allocVector(VECSXP, nrow));
+        const R_xlen_t n = XLENGTH(list) < nrow ? XLENGTH(list) : nrow;
+        for (R_xlen_t i = 0; i < n; ++i) SET_VECTOR_ELT(exact, i, VECTOR_ELT(list, i));
+        SET_VECTOR_ELT(out, c, exact);
+        UNPROTECT(1);
+      } else {
+        SET_VECTOR_ELT(out, c, list);
+      }
+    } else {
+      SET_VECTOR_ELT(out, c, column_vector(column.values));
+      // The values now live in R; keep only one copy of a large column.
+      column.values.release_storage();
+    }
+  }
+  Rf_setAttrib(out, R_NamesSymbol, names);
+  set_frame_attributes(out, nrow);
+  UNPROTECT(2);
+  return out;
 }
 
 }  // namespace
@@ -324,11 +463,62 @@ SEXP standard_to_sexp(const std::shared_ptr<Node>& node, bool simplify) {
   return converter.finish(node);
 }
 
+struct StandardConverter::Records {
+  RecordTable table;
+  std::uint64_t rows = 0;
+  // The arrays of the record being added, converted once it is in.
+  struct Pending {
+    RecordColumn* column;
+    const Node* array;
+  };
+  std::vector<Pending> arrays;
+
+  void add(RecordTable& into, const Node& record) {
+    std::size_t place = 0;
+    for (const auto& entry : record.object_entries) {
+      RecordColumn& column = into.column(place++, entry.first);
+      // A key twice in one record: the general way keeps the last value.
+      if (column.last_row == rows) throw MixedTable{};
+      column.last_row = rows;
+      const Node& value = *entry.second;
+      if (value.type == NodeType::Object) {
+        column.kinds |= kObject;
+        if (column.objects == nullptr) column.objects = std::make_unique<RecordTable>();
+        add(*column.objects, value);
+      } else if (value.type == NodeType::Array) {
+        column.kinds |= kArray;
+        arrays.push_back(Pending{&column, &value});
+      } else {
+        RowCell cell;
+        cell.type = value.type;
+        cell.bool_value = value.bool_value;
+        cell.int_value = static_cast<std::int32_t>(value.int_value);
+        cell.double_value = value.double_value;
+        if (value.type == NodeType::String) cell.text = value.string_value;
+        store_cell(column.values, column.kinds, cell, rows, nullptr);
+      }
+      if (!record_kinds(column.kinds)) throw MixedTable{};
+    }
+  }
+};
+
 StandardConverter::StandardConverter(bool simplify, bool tables) : simplify_(simplify), tables_(tables) {}
+
+StandardConverter::~StandardConverter() = default;
 
 void StandardConverter::open(const std::shared_ptr<Node>& array) { array_ = array; }
 
 void StandardConverter::item(std::shared_ptr<Node> item) {
+  if (records_ == nullptr && simplify_ && tables_ && item->type == NodeType::Object && !fill_.started()) {
+    records_ = std::make_unique<Records>();
+  }
+  if (records_ != nullptr) {
+    // An array that began with records and goes on with something else is
+    // a list: read again the general way.
+    if (item->type != NodeType::Object) throw MixedTable{};
+    add_record(*item);
+    return;
+  }
   fill_.add_item(std::move(item));
   if (!simplify_ && fill_.items_waiting() >= ArrayFill::kBatch) flush();
 }
@@ -359,57 +549,62 @@ void StandardConverter::store_cells(const std::vector<std::string>& fields, cons
     }
   }
   for (std::size_t k = 0; k < cells.size(); ++k) {
-    const RowCell& cell = cells[k];
-    ColBuilder& column = columns_[k];
-    // A cell of the column's own type goes straight in; any other through
-    // the column's promotion rules.
-    switch (cell.type) {
-      case NodeType::Bool:
-        kinds_[k] |= kBool;
-        if (column.col_type == ColType::Logical) {
-          column.append_logical(cell.bool_value);
-        } else {
-          column.set(rows_, Primitive{Primitive::Bool, cell.bool_value ? 1 : 0, 0.0, std::string_view()});
-        }
-        break;
-      case NodeType::Int:
-        kinds_[k] |= kInt;
-        if (column.col_type == ColType::Integer) {
-          column.append_integer(cell.int_value);
-        } else if (column.col_type == ColType::Double) {
-          column.append_double(cell.int_value);
-        } else {
-          column.set(rows_, Primitive{Primitive::Integer, cell.int_value, 0.0, std::string_view()});
-        }
-        break;
-      case NodeType::Double:
-        kinds_[k] |= kDouble;
-        if (column.col_type == ColType::Double) {
-          column.append_double(cell.double_value);
-        } else {
-          column.set(rows_, Primitive{Primitive::Double, 0, cell.double_value, std::string_view()});
-        }
-        break;
-      case NodeType::String:
-        kinds_[k] |= kString;
-        if (column.col_type == ColType::Character) {
-          // Its hash was taken above: the column was character then too
-          // (a type only widens when its own cell is stored). A column no
-          // longer looking its texts up ignores the hash.
-          column.append_text(cell.text, hashes_[k]);
-        } else {
-          column.set(rows_, Primitive{Primitive::Text, 0, 0.0, cell.text});
-        }
-        break;
-      default:
-        column.append_null();
-        break;
-    }
+    store_cell(columns_[k], kinds_[k], cells[k], rows_, &hashes_[k]);
     // Values R keeps only as a list: the table is read again without
     // columns.
     if (!atomic_kinds(kinds_[k])) throw MixedTable{};
   }
   ++rows_;
+}
+
+void StandardConverter::add_record(const Node& record) {
+  Records& records = *records_;
+  records.add(records.table, record);
+  const std::uint64_t row = records.rows++;
+  if (records.arrays.empty()) return;
+  // Each array is converted as it would be in a list column, on its own.
+  Planner planner;
+  for (const Records::Pending& pending : records.arrays) planner.walk(pending.array);
+  const Context cx{&planner, true, &keep_, nullptr};
+  const Records::Pending* arrays = records.arrays.data();
+  const std::size_t count = records.arrays.size();
+  RKeep& keep = keep_;
+  const R_xlen_t at = static_cast<R_xlen_t>(row);
+  unwind_protect([&] {
+    for (std::size_t i = 0; i < count; ++i) {
+      RecordColumn& column = *arrays[i].column;
+      SEXP value = PROTECT(convert(arrays[i].array, cx));
+      if (column.list == nullptr || XLENGTH(column.list) <= at) {
+        const R_xlen_t had = column.list == nullptr ? 0 : XLENGTH(column.list);
+        R_xlen_t length = had < 8 ? 16 : 2 * had;
+        if (length <= at) length = at + 1;
+        SEXP bigger = PROTECT(Rf_allocVector(VECSXP, length));
+        for (R_xlen_t k = 0; k < had; ++k) SET_VECTOR_ELT(bigger, k, VECTOR_ELT(column.list, k));
+        if (column.list == nullptr) {
+          column.slot = keep.keep_in_slot(bigger);
+        } else {
+          keep.replace(column.slot, bigger);
+        }
+        column.list = bigger;
+        UNPROTECT(1);
+      }
+      SET_VECTOR_ELT(column.list, at, value);
+      UNPROTECT(1);
+    }
+  });
+  records.arrays.clear();
+}
+
+SEXP StandardConverter::frame_of_records() {
+  Records& records = *records_;
+  if (records.rows > static_cast<std::uint64_t>(INT_MAX)) {
+    throw std::length_error("more than 2147483647 rows: an R data frame cannot hold them");
+  }
+  pad_records(records.table, records.rows);
+  RKeep& keep = keep_;
+  RecordTable& table = records.table;
+  const R_xlen_t nrow = static_cast<R_xlen_t>(records.rows);
+  return unwind_protect([&] { return keep.keep(records_frame(table, nrow, keep)); });
 }
 
 SEXP StandardConverter::frame_of_columns() {
@@ -443,7 +638,11 @@ void StandardConverter::flush() {
 }
 
 void StandardConverter::close() {
-  if (simplify_ && !columns_.empty()) {
+  if (records_ != nullptr) {
+    made_.emplace(array_.get(), frame_of_records());
+    done_.push_back(array_);
+    records_.reset();
+  } else if (simplify_ && !columns_.empty()) {
     made_.emplace(array_.get(), frame_of_columns());
     done_.push_back(array_);
   } else if (!simplify_ && fill_.started()) {

@@ -29,22 +29,27 @@ SEXP standard_to_sexp(const std::shared_ptr<Node>& node, bool simplify);
 // The values of `nodes` as one R list, each element as standard_to_sexp
 // gives it (a null pointer is NULL): a list column of a data frame.
 SEXP standard_values_to_sexp(const std::vector<std::shared_ptr<Node>>& nodes, bool simplify);
-// Thrown by a StandardConverter when a table it read as columns holds a
-// column of values that R keeps only as a list (numbers and strings
-// together, say): a rare table, read again the general way.
+// Thrown by a StandardConverter when a table or an array of records it read
+// as columns holds a column of values that R keeps only as a list (numbers
+// and strings together, say), or records it cannot hold as columns: a rare
+// document, read again the general way.
 struct MixedTable {};
 
 // standard_to_sexp() while the TOON 4.0 decoder is still reading, given as
 // its ItemSink. An outermost table's rows come as their cells: with
 // `simplify` they go straight into typed columns (the data frame's
 // vectors), without it each row becomes its named list at once. The items
-// of any other outermost array are converted as they arrive when they can
-// be (every array a list, without `simplify`); with `simplify` they wait,
-// since all of them decide what the array becomes. finish() converts the
-// rest of the tree. `tables` off reads every table the general way.
+// of any other outermost array are converted as they arrive: without
+// `simplify` each becomes its R value; with it, records (objects) go into
+// the columns of the data frame they make, their arrays converted at once,
+// so that no record outlives its arrival. Other items wait, since all of
+// them decide what the array becomes. finish() converts the rest of the
+// tree. `tables` off reads every table and every array of records the
+// general way, as whole nodes.
 class StandardConverter : public ItemSink {
  public:
   StandardConverter(bool simplify, bool tables);
+  ~StandardConverter() override;
 
   void open(const std::shared_ptr<Node>& array) override;
   void item(std::shared_ptr<Node> item) override;
@@ -62,6 +67,10 @@ class StandardConverter : public ItemSink {
   void flush();
   void store_cells(const std::vector<std::string>& fields, const std::vector<RowCell>& cells);
   SEXP frame_of_columns();
+  // The records of the open array, as columns (see the .cpp).
+  struct Records;
+  void add_record(const Node& record);
+  SEXP frame_of_records();
 
   const bool simplify_;
   const bool tables_;
@@ -78,6 +87,7 @@ class StandardConverter : public ItemSink {
   std::vector<std::uint32_t> hashes_;
   std::uint64_t rows_ = 0;
   std::uint64_t rows_hint_ = 0;
+  std::unique_ptr<Records> records_;
   // Arrays whose R value is made: their nodes are kept alive here so that
   // no other node can take their address.
   std::unordered_map<const Node*, SEXP> made_;

@@ -26,3 +26,20 @@ test_that("the standard format survives gctorture", {
   err <- torture(tryCatch(to_toon(1, format = "standard", delimiter = ";"), error = conditionMessage))
   expect_match(err, "`delimiter` must be", fixed = TRUE)
 })
+
+test_that("TOON 4.0 records read as columns survive gctorture", {
+  # Records go into their frame's columns as they arrive, their arrays made
+  # into R values at once and kept in lists that grow; a column that cannot
+  # be held sends the document back to the whole-tree reading.
+  records <- lapply(1:40, function(i) {
+    list(id = i, s = paste0("s", i %% 3), p = list(x = i / 2, y = if (i %% 4 == 0) NULL else "q"),
+         t = if (i %% 5 == 0) NULL else as.list(letters[seq_len(i %% 3)]))
+  })
+  text <- to_toon(records, format = "standard")
+  mixed <- "[2]:\n  - v: 1\n  - v:\n      w: 2"
+  want <- list(from_toon(text), from_toon(mixed))
+  got <- torture(list(from_toon(text), from_toon(mixed)))
+  expect_identical(got, want)
+  expect_s3_class(got[[1]], "data.frame")
+  expect_s3_class(got[[1]]$p, "data.frame")
+})

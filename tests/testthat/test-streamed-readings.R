@@ -110,6 +110,39 @@ test_that("native table rows taken as cells read as the rows built whole", {
   for (case in cases) expect_streamed_as_whole(write_doc(case$text), case$name)
 })
 
+test_that("TOON 4.0 records taken as columns read as the records built whole", {
+  # With `simplify`, an outermost array of records goes into the columns of
+  # its data frame as each record arrives. A column that turns out to hold
+  # what a data frame cannot (an object among numbers, a key given twice)
+  # sends the document back to the whole-tree reading, which must agree.
+  records <- function(...) paste0("[", length(list(...)), "]:\n", paste0("  - ", c(...), collapse = "\n"))
+  cases <- list(
+    list(name = "keys missing, added late and reordered",
+         text = records("a: 1\n    b: x", "b: y", "c: true\n    a: 2", "a: null")),
+    list(name = "nested objects, absent and null",
+         text = records("p:\n      x: 1\n      y: 2", "id: 3", "p:\n      y: 4.5\n      z: s", "p: null")),
+    list(name = "arrays beside nulls and absences",
+         text = records("t[2]: a,b", "t[0]:", "t: null", "u: 1", "t[1]:\n      - k: 1")),
+    list(name = "tables inside records", text = records("rows[2]{a,b}:\n      1,2\n      3,4", "rows[1]{a}:\n      5")),
+    list(name = "integers widened to doubles", text = records("v: 1", "v: 2.5", "v: -3")),
+    list(name = "an object after a number", text = records("v: 1", "v:\n      w: 2")),
+    list(name = "a number after an object", text = records("v:\n      w: 2", "v: 1")),
+    list(name = "an array after a string", text = records("v: s", "v[1]: 1")),
+    list(name = "a string after an array", text = records("v[1]: 1", "v: s")),
+    list(name = "an object after an array", text = records("v[1]: 1", "v:\n      w: 2")),
+    list(name = "booleans and numbers", text = records("v: true", "v: 1")),
+    list(name = "numbers and strings", text = records("v: 1", "v: \"1\"")),
+    list(name = "a key twice in one record", text = records("v: 1\n    v: 2", "v: 3")),
+    list(name = "a key twice in a nested object", text = records("p:\n      x: 1\n      x: s", "p:\n      x: 2")),
+    list(name = "a number after the records", text = records("a: 1", "a: 2", "7")),
+    list(name = "an array after the records", text = "[2]:\n  - a: 1\n  - [1]: 2"),
+    list(name = "an empty record", text = "[3]:\n  -\n  - a: 1\n  -"),
+    list(name = "records under keys, twice",
+         text = "k:\n  x[2]:\n    - a: 1\n    - b: 2\nm[2]:\n  - a: \"z\"\n  - a: 1\nn[1]:\n  - t[1]: 1")
+  )
+  for (case in cases) expect_streamed_as_whole(write_doc(case$text), case$name)
+})
+
 test_that("streamed readings of generated documents are the whole-tree ones", {
   set.seed(20251215)
   for (i in 1:25) {
