@@ -209,6 +209,10 @@ void FrameColumns::load_texts(std::size_t begin, std::size_t end) {
     const std::size_t stop = end < c.length ? end : c.length;
     const SEXP* data = text_data_[t];
     for (std::size_t i = begin; i < stop; ++i) {
+      // The strings of a column lie all over R's heap: each one read is a
+      // cache miss that the work on the string before it cannot hide, so
+      // the one some strings ahead is fetched now.
+      if (i + kFetchAhead < stop) __builtin_prefetch(data[i + kFetchAhead]);
       const SEXP s = data[i];
       Seen& slot = seen[(reinterpret_cast<std::uintptr_t>(s) >> 4) & (kSeenSlots - 1)];
       if (slot.charsxp == s) {

@@ -69,6 +69,8 @@ class FrameColumns {
     TextRef ref{nullptr, 0};
   };
   static constexpr std::size_t kSeenSlots = 1024;
+  // How many strings ahead load_texts() fetches: enough to cover a miss.
+  static constexpr std::size_t kFetchAhead = 8;
   std::vector<std::vector<Seen>> seen_;
   bool decide_ = false;
   char delimiter_ = ',';
