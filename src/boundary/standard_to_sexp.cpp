@@ -297,13 +297,14 @@ SEXP convert(const Node* node, const Context& cx) {
 
 // The kinds a column has held, as bits; the sets that make an atomic
 // vector (numbers may mix, nothing else may).
-enum : unsigned { kBool = 1, kInt = 2, kDouble = 4, kString = 8, kObject = 16, kArray = 32 };
+enum : unsigned { kBool = 1, kInt = 2, kDouble = 4, kString = 8, kObject = 16, kArray = 32, kList = 64 };
 inline bool atomic_kinds(unsigned kinds) {
   return kinds == 0 || kinds == kBool || kinds == kInt || kinds == kDouble || kinds == (kInt | kDouble) ||
          kinds == kString;
 }
 // A column of records also holds objects (a data-frame column) or arrays (a
-// list column), each alone among nulls.
+// list column), each alone among nulls; kList marks a column that became a
+// list of every kind of value.
 inline bool record_kinds(unsigned kinds) { return kinds == kObject || kinds == kArray || atomic_kinds(kinds); }
 
 // Stores `cell` at `row` of `column` (rows below it left NA) and adds its
@@ -398,7 +399,7 @@ void pad_records(RecordTable& table, std::uint64_t nrow) {
   for (auto& column : table.columns) {
     if (column->kinds == kObject) {
       pad_records(*column->objects, nrow);
-    } else if (column->kinds != kArray) {
+    } else if (column->kinds != kArray && column->kinds != kList) {
       ColBuilder& values = column->values;
       if (values.size < nrow) values.set_null(nrow - 1);
       if (values.col_type == ColType::Unset) values.col_type = ColType::Logical;
@@ -416,7 +417,7 @@ SEXP records_frame(RecordTable& table, R_xlen_t nrow, RKeep& keep) {
     SET_STRING_ELT(names, c, keep.key(column.values.name));
     if (column.kinds == kObject) {
       SET_VECTOR_ELT(out, c, records_frame(*column.objects, nrow, keep));
-    } else if (column.kinds == kArray) {
+    } else if (column.kinds == kArray || column.kinds == kList) {
       SEXP list = column.list;
       if (XLENGTH(list) != nrow) {
         SEXP exact = PROTECT(Rf_allocVector(VECSXP, nrow));
@@ -466,12 +467,27 @@ SEXP standard_to_sexp(const std::shared_ptr<Node>& node, bool simplify) {
 struct StandardConverter::Records {
   RecordTable table;
   std::uint64_t rows = 0;
-  // The arrays of the record being added, converted once it is in.
+  // The values of the record being added that become R values of their
+  // own (arrays, and every value of a list column), converted once the
+  // record is in; and the columns it turned into list columns.
   struct Pending {
     RecordColumn* column;
-    const Node* array;
+    const Node* value;
   };
-  std::vector<Pending> arrays;
+  std::vector<Pending> values;
+  std::vector<RecordColumn*> listed;
+
+  static unsigned kind_of(NodeType type) {
+    switch (type) {
+      case NodeType::Bool: return kBool;
+      case NodeType::Int: return kInt;
+      case NodeType::Double: return kDouble;
+      case NodeType::String: return kString;
+      case NodeType::Object: return kObject;
+      case NodeType::Array: return kArray;
+      default: return 0;
+    }
+  }
 
   void add(RecordTable& into, const Node& record) {
     std::size_t place = 0;
@@ -481,13 +497,19 @@ struct StandardConverter::Records {
       if (column.last_row == rows) throw MixedTable{};
       column.last_row = rows;
       const Node& value = *entry.second;
-      if (value.type == NodeType::Object) {
+      const unsigned kind = kind_of(value.type);
+      if (column.kinds != kList && !record_kinds(column.kinds | kind)) to_list(column);
+      if (column.kinds == kList) {
+        // A list column holds each value as the general way makes it, a
+        // null as NULL.
+        if (kind != 0) values.push_back(Pending{&column, &value});
+      } else if (kind == kObject) {
         column.kinds |= kObject;
         if (column.objects == nullptr) column.objects = std::make_unique<RecordTable>();
         add(*column.objects, value);
-      } else if (value.type == NodeType::Array) {
+      } else if (kind == kArray) {
         column.kinds |= kArray;
-        arrays.push_back(Pending{&column, &value});
+        values.push_back(Pending{&column, &value});
       } else {
         RowCell cell;
         cell.type = value.type;
@@ -497,8 +519,21 @@ struct StandardConverter::Records {
         if (value.type == NodeType::String) cell.text = value.string_value;
         store_cell(column.values, column.kinds, cell, rows, nullptr);
       }
-      if (!record_kinds(column.kinds)) throw MixedTable{};
     }
+  }
+
+  // A value of `kind` that the column's values so far cannot share a
+  // vector with: the column becomes a list. Its values so far are kept
+  // as they are (arrays) or all of one kind, so that each becomes the R
+  // value the general way gives it. Objects went into columns of their
+  // own, and integers and doubles into doubles: such a column can no
+  // longer give its values back, and the document is read again.
+  void to_list(RecordColumn& column) {
+    const unsigned had = column.kinds;
+    const bool one_kind = had == kBool || had == kInt || had == kDouble || had == kString || had == kArray;
+    if (!one_kind) throw MixedTable{};
+    column.kinds = kList;
+    listed.push_back(&column);
   }
 };
 
@@ -557,42 +592,78 @@ void StandardConverter::store_cells(const std::vector<std::string>& fields, cons
   ++rows_;
 }
 
+namespace {
+
+// The R value of a row of a column of one primitive type, as the general
+// way makes it. Inside unwind_protect.
+SEXP scalar_at(ColBuilder& values, std::uint64_t row, RKeep& keep) {
+  const std::size_t i = static_cast<std::size_t>(row);
+  switch (values.col_type) {
+    case ColType::Logical: return Rf_ScalarLogical(values.logical_values[i] != 0 ? TRUE : FALSE);
+    case ColType::Integer: return keep.scalar_integer(values.integer_values[i]);
+    case ColType::Double: return keep.scalar_real(values.double_values[i]);
+    case ColType::Character: return keep.scalar_string(values.text_at(row));
+    default: return R_NilValue;
+  }
+}
+
+// Room in the column's list for row `at`. Inside unwind_protect.
+void list_room(RecordColumn& column, R_xlen_t at, RKeep& keep) {
+  if (column.list != nullptr && XLENGTH(column.list) > at) return;
+  const R_xlen_t had = column.list == nullptr ? 0 : XLENGTH(column.list);
+  R_xlen_t length = had < 8 ? 16 : 2 * had;
+  if (length <= at) length = at + 1;
+  SEXP bigger = PROTECT(Rf_allocVector(VECSXP, length));
+  for (R_xlen_t k = 0; k < had; ++k) SET_VECTOR_ELT(bigger, k, VECTOR_ELT(column.list, k));
+  if (column.list == nullptr) {
+    column.slot = keep.keep_in_slot(bigger);
+  } else {
+    keep.replace(column.slot, bigger);
+  }
+  column.list = bigger;
+  UNPROTECT(1);
+}
+
+}  // namespace
+
 void StandardConverter::add_record(const Node& record) {
   Records& records = *records_;
   records.add(records.table, record);
   const std::uint64_t row = records.rows++;
-  if (records.arrays.empty()) return;
-  // Each array is converted as it would be in a list column, on its own.
+  if (records.values.empty() && records.listed.empty()) return;
+  // Each value is converted as it would be in a list column, on its own.
   Planner planner;
-  for (const Records::Pending& pending : records.arrays) planner.walk(pending.array);
+  for (const Records::Pending& pending : records.values) planner.walk(pending.value);
   const Context cx{&planner, true, &keep_, nullptr};
-  const Records::Pending* arrays = records.arrays.data();
-  const std::size_t count = records.arrays.size();
+  const Records::Pending* values = records.values.data();
+  const std::size_t count = records.values.size();
+  RecordColumn* const* listed = records.listed.data();
+  const std::size_t relisted = records.listed.size();
   RKeep& keep = keep_;
   const R_xlen_t at = static_cast<R_xlen_t>(row);
   unwind_protect([&] {
-    for (std::size_t i = 0; i < count; ++i) {
-      RecordColumn& column = *arrays[i].column;
-      SEXP value = PROTECT(convert(arrays[i].array, cx));
-      if (column.list == nullptr || XLENGTH(column.list) <= at) {
-        const R_xlen_t had = column.list == nullptr ? 0 : XLENGTH(column.list);
-        R_xlen_t length = had < 8 ? 16 : 2 * had;
-        if (length <= at) length = at + 1;
-        SEXP bigger = PROTECT(Rf_allocVector(VECSXP, length));
-        for (R_xlen_t k = 0; k < had; ++k) SET_VECTOR_ELT(bigger, k, VECTOR_ELT(column.list, k));
-        if (column.list == nullptr) {
-          column.slot = keep.keep_in_slot(bigger);
-        } else {
-          keep.replace(column.slot, bigger);
-        }
-        column.list = bigger;
-        UNPROTECT(1);
+    // A column turned list: its earlier values, of one primitive type,
+    // become their R values (arrays are in the list already).
+    for (std::size_t i = 0; i < relisted; ++i) {
+      RecordColumn& column = *listed[i];
+      ColBuilder& primitives = column.values;
+      list_room(column, at, keep);
+      // NA rows are NULL in the list already, or hold an array there.
+      for (std::uint64_t r = 0; r < primitives.size; ++r) {
+        if (!primitives.is_na(r)) SET_VECTOR_ELT(column.list, static_cast<R_xlen_t>(r), scalar_at(primitives, r, keep));
       }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      RecordColumn& column = *values[i].column;
+      SEXP value = PROTECT(convert(values[i].value, cx));
+      list_room(column, at, keep);
       SET_VECTOR_ELT(column.list, at, value);
       UNPROTECT(1);
     }
   });
-  records.arrays.clear();
+  for (RecordColumn* column : records.listed) column->values.release_storage();
+  records.values.clear();
+  records.listed.clear();
 }
 
 SEXP StandardConverter::frame_of_records() {

@@ -36,10 +36,12 @@ test_that("TOON 4.0 records read as columns survive gctorture", {
          t = if (i %% 5 == 0) NULL else as.list(letters[seq_len(i %% 3)]))
   })
   text <- to_toon(records, format = "standard")
-  mixed <- "[2]:\n  - v: 1\n  - v:\n      w: 2"
-  want <- list(from_toon(text), from_toon(mixed))
-  got <- torture(list(from_toon(text), from_toon(mixed)))
+  mixed <- c("[2]:\n  - v: 1\n  - v:\n      w: 2",
+             paste0("[40]:\n", paste0("  - v: ", c(1:20, "null", 22:39, "s"), "\n    t[1]: 1", collapse = "\n")))
+  want <- list(from_toon(text), from_toon(mixed[1]), from_toon(mixed[2]))
+  got <- torture(list(from_toon(text), from_toon(mixed[1]), from_toon(mixed[2])))
   expect_identical(got, want)
   expect_s3_class(got[[1]], "data.frame")
   expect_s3_class(got[[1]]$p, "data.frame")
+  expect_identical(got[[3]]$v[c(1, 21, 40)], list(1L, NULL, "s"))
 })

@@ -137,10 +137,55 @@ test_that("TOON 4.0 records taken as columns read as the records built whole", {
     list(name = "a number after the records", text = records("a: 1", "a: 2", "7")),
     list(name = "an array after the records", text = "[2]:\n  - a: 1\n  - [1]: 2"),
     list(name = "an empty record", text = "[3]:\n  -\n  - a: 1\n  -"),
+    # A column turned list keeps its earlier values, read again as R values.
+    list(name = "a string after many integers and nulls",
+         text = do.call(records, as.list(c(sprintf("v: %s", c(1:20, "null", 21:39)), "v: s", "w: 1")))),
+    list(name = "a number after many strings", text = do.call(records, as.list(c(sprintf("v: s%d", 1:30), "v: 2.5")))),
+    list(name = "a boolean after doubles", text = records("v: 1.5", "v: null", "v: false", "v: 2")),
+    list(name = "an object after an array and a string", text = records("v[1]: 1", "v: s", "v:\n      w: 2", "u: 0")),
+    list(name = "integers and doubles, then a string", text = records("v: 1", "v: 2.5", "v: s")),
+    list(name = "an array, a null, then a boolean", text = records("v[1]: 1", "v: null", "v: true", "u: 1")),
+    list(name = "a clash in a nested object's column",
+         text = records("p:\n      x: 1", "p:\n      x: true", "p: null", "p:\n      y[2]: 1,2\n      x: s")),
     list(name = "records under keys, twice",
          text = "k:\n  x[2]:\n    - a: 1\n    - b: 2\nm[2]:\n  - a: \"z\"\n  - a: 1\nn[1]:\n  - t[1]: 1")
   )
   for (case in cases) expect_streamed_as_whole(write_doc(case$text), case$name)
+})
+
+test_that("generated TOON 4.0 records read as columns as they read whole", {
+  # Records of a shape that mostly holds, with values of every kind thrown
+  # in: columns turn list, turn frame, or send the document back.
+  set.seed(20261216)
+  keys <- c("id", "tags", "meta", "x", "y")
+  prim <- function() switch(sample(6, 1), sample(c(-3L, 7L), 1), sample(c(1.5, 3), 1), sample(c("a", "", "12"), 1),
+                            sample(c(TRUE, FALSE), 1), NULL, 2L)
+  value <- function(depth) {
+    r <- runif(1)
+    if (depth > 1 || r < 0.6) return(prim())
+    if (r < 0.75) return(record(depth + 1))
+    if (r < 0.95) return(as.list(replicate(sample(0:2, 1), prim(), simplify = FALSE)))
+    replicate(sample(1:2, 1), record(depth + 1), simplify = FALSE)
+  }
+  record <- function(depth) {
+    k <- sample(keys, sample(0:4, 1))
+    setNames(lapply(k, function(.) value(depth)), k)
+  }
+  options <- read_options_of("standard")
+  for (i in 1:200) {
+    base <- record(0)
+    recs <- lapply(seq_len(sample(c(2, 5, 30), 1)), function(j) {
+      if (runif(1) < 0.3) return(record(0))
+      for (k in names(base)) if (runif(1) < 0.3) base[k] <- list(value(1))
+      base
+    })
+    text <- tryCatch(to_toon(list(data = recs), format = "standard"), error = function(e) NULL)
+    if (is.null(text)) next
+    path <- write_doc(text)
+    streamed <- outcome(readings$read(path, options))
+    whole <- outcome(readings$read(path, c(options, whole_tree = TRUE)))
+    expect_identical(streamed, whole, label = paste("generated records", i))
+  }
 })
 
 test_that("streamed readings of generated documents are the whole-tree ones", {
