@@ -361,6 +361,79 @@ void store_cell(ColBuilder& column, unsigned& kinds, const RowCell& cell, std::u
   }
 }
 
+// Room in a list column (`list`, kept by `keep` in `slot`) for row `at`,
+// the list made or grown by doubling. Inside unwind_protect.
+void list_room(SEXP& list, R_xlen_t& slot, R_xlen_t at, RKeep& keep) {
+  if (list != nullptr && XLENGTH(list) > at) return;
+  const R_xlen_t had = list == nullptr ? 0 : XLENGTH(list);
+  R_xlen_t length = had < 8 ? 16 : 2 * had;
+  if (length <= at) length = at + 1;
+  SEXP bigger = PROTECT(Rf_allocVector(VECSXP, length));
+  for (R_xlen_t k = 0; k < had; ++k) SET_VECTOR_ELT(bigger, k, VECTOR_ELT(list, k));
+  if (list == nullptr) {
+    slot = keep.keep_in_slot(bigger);
+  } else {
+    keep.replace(slot, bigger);
+  }
+  list = bigger;
+  UNPROTECT(1);
+}
+
+// A list column of `nrow` rows from its grown list; rows it never reached
+// are NULL. Unprotected. Inside unwind_protect.
+SEXP exact_list(SEXP list, R_xlen_t nrow) {
+  if (list != nullptr && XLENGTH(list) == nrow) return list;
+  SEXP exact = PROTECT(Rf_allocVector(VECSXP, nrow));
+  const R_xlen_t had = list == nullptr ? 0 : XLENGTH(list);
+  const R_xlen_t n = had < nrow ? had : nrow;
+  for (R_xlen_t i = 0; i < n; ++i) SET_VECTOR_ELT(exact, i, VECTOR_ELT(list, i));
+  UNPROTECT(1);
+  return exact;
+}
+
+// The R value of a row of a column of one primitive type, as the general
+// way makes it. Inside unwind_protect.
+SEXP scalar_at(ColBuilder& values, std::uint64_t row, RKeep& keep) {
+  const std::size_t i = static_cast<std::size_t>(row);
+  switch (values.col_type) {
+    case ColType::Logical: return Rf_ScalarLogical(values.logical_values[i] != 0 ? TRUE : FALSE);
+    case ColType::Integer: return keep.scalar_integer(values.integer_values[i]);
+    case ColType::Double: return keep.scalar_real(values.double_values[i]);
+    case ColType::Character: return keep.scalar_string(values.text_at(row));
+    default: return R_NilValue;
+  }
+}
+
+// Puts the earlier values of a column that became a list, all of one
+// primitive type, into its list as their R values. NA rows are NULL there
+// already, or hold an array. Inside unwind_protect.
+void list_earlier(ColBuilder& values, SEXP list, RKeep& keep) {
+  for (std::uint64_t r = 0; r < values.size; ++r) {
+    if (!values.is_na(r)) SET_VECTOR_ELT(list, static_cast<R_xlen_t>(r), scalar_at(values, r, keep));
+  }
+}
+
+// A cell's kind, as a bit of the kinds above; 0 for null.
+unsigned kind_of(NodeType type) {
+  switch (type) {
+    case NodeType::Bool: return kBool;
+    case NodeType::Int: return kInt;
+    case NodeType::Double: return kDouble;
+    case NodeType::String: return kString;
+    case NodeType::Object: return kObject;
+    case NodeType::Array: return kArray;
+    default: return 0;
+  }
+}
+
+// Whether a column whose values so far are of kinds `had` can become a
+// list and still give each of them back as the general way makes it: not
+// when objects went into columns of their own, nor when integers and
+// doubles went into doubles.
+inline bool listable(unsigned had) {
+  return had == kBool || had == kInt || had == kDouble || had == kString || had == kArray;
+}
+
 // The records of an array (or the objects of one of their columns) as
 // columns, in the order their keys were met. Rows a column has not seen are
 // NA (or NULL in a list column) when the frame is made.
@@ -418,16 +491,7 @@ SEXP records_frame(RecordTable& table, R_xlen_t nrow, RKeep& keep) {
     if (column.kinds == kObject) {
       SET_VECTOR_ELT(out, c, records_frame(*column.objects, nrow, keep));
     } else if (column.kinds == kArray || column.kinds == kList) {
-      SEXP list = column.list;
-      if (XLENGTH(list) != nrow) {
-        SEXP exact = PROTECT(Rf_allocVector(VECSXP, nrow));
-        const R_xlen_t n = XLENGTH(list) < nrow ? XLENGTH(list) : nrow;
-        for (R_xlen_t i = 0; i < n; ++i) SET_VECTOR_ELT(exact, i, VECTOR_ELT(list, i));
-        SET_VECTOR_ELT(out, c, exact);
-        UNPROTECT(1);
-      } else {
-        SET_VECTOR_ELT(out, c, list);
-      }
+      SET_VECTOR_ELT(out, c, exact_list(column.list, nrow));
     } else {
       SET_VECTOR_ELT(out, c, column_vector(column.values));
       // The values now live in R; keep only one copy of a large column.
@@ -477,18 +541,6 @@ struct StandardConverter::Records {
   std::vector<Pending> values;
   std::vector<RecordColumn*> listed;
 
-  static unsigned kind_of(NodeType type) {
-    switch (type) {
-      case NodeType::Bool: return kBool;
-      case NodeType::Int: return kInt;
-      case NodeType::Double: return kDouble;
-      case NodeType::String: return kString;
-      case NodeType::Object: return kObject;
-      case NodeType::Array: return kArray;
-      default: return 0;
-    }
-  }
-
   void add(RecordTable& into, const Node& record) {
     std::size_t place = 0;
     for (const auto& entry : record.object_entries) {
@@ -522,16 +574,10 @@ struct StandardConverter::Records {
     }
   }
 
-  // A value of `kind` that the column's values so far cannot share a
-  // vector with: the column becomes a list. Its values so far are kept
-  // as they are (arrays) or all of one kind, so that each becomes the R
-  // value the general way gives it. Objects went into columns of their
-  // own, and integers and doubles into doubles: such a column can no
-  // longer give its values back, and the document is read again.
+  // A value that the column's values so far cannot share a vector with:
+  // the column becomes a list, or the document is read again.
   void to_list(RecordColumn& column) {
-    const unsigned had = column.kinds;
-    const bool one_kind = had == kBool || had == kInt || had == kDouble || had == kString || had == kArray;
-    if (!one_kind) throw MixedTable{};
+    if (!listable(column.kinds)) throw MixedTable{};
     column.kinds = kList;
     listed.push_back(&column);
   }
@@ -583,48 +629,63 @@ void StandardConverter::store_cells(const std::vector<std::string>& fields, cons
       hashes_[k] = texts.hash_of(cells[k].text);
     }
   }
+  bool listing = false;
   for (std::size_t k = 0; k < cells.size(); ++k) {
-    store_cell(columns_[k], kinds_[k], cells[k], rows_, &hashes_[k]);
-    // Values R keeps only as a list: the table is read again without
-    // columns.
-    if (!atomic_kinds(kinds_[k])) throw MixedTable{};
+    unsigned& kinds = kinds_[k];
+    if (kinds != kList && !atomic_kinds(kinds | kind_of(cells[k].type))) {
+      // Values R keeps only as a list: the column becomes one, or the
+      // table is read again without columns.
+      if (!listable(kinds)) throw MixedTable{};
+      kinds = kList;
+      listed_.push_back(k);
+    }
+    if (kinds == kList) {
+      listing = true;
+    } else {
+      store_cell(columns_[k], kinds, cells[k], rows_, &hashes_[k]);
+    }
   }
+  if (listing) list_cells(cells);
   ++rows_;
 }
 
-namespace {
-
-// The R value of a row of a column of one primitive type, as the general
-// way makes it. Inside unwind_protect.
-SEXP scalar_at(ColBuilder& values, std::uint64_t row, RKeep& keep) {
-  const std::size_t i = static_cast<std::size_t>(row);
-  switch (values.col_type) {
-    case ColType::Logical: return Rf_ScalarLogical(values.logical_values[i] != 0 ? TRUE : FALSE);
-    case ColType::Integer: return keep.scalar_integer(values.integer_values[i]);
-    case ColType::Double: return keep.scalar_real(values.double_values[i]);
-    case ColType::Character: return keep.scalar_string(values.text_at(row));
-    default: return R_NilValue;
+void StandardConverter::list_cells(const std::vector<RowCell>& cells) {
+  if (lists_.empty()) {
+    lists_.assign(columns_.size(), nullptr);
+    list_slots_.assign(columns_.size(), 0);
   }
+  const std::size_t* listed = listed_.data();
+  const std::size_t relisted = listed_.size();
+  const RowCell* row = cells.data();
+  const std::size_t n = cells.size();
+  ColBuilder* columns = columns_.data();
+  const unsigned* kinds = kinds_.data();
+  SEXP* lists = lists_.data();
+  R_xlen_t* slots = list_slots_.data();
+  RKeep& keep = keep_;
+  const R_xlen_t at = static_cast<R_xlen_t>(rows_);
+  unwind_protect([&] {
+    for (std::size_t i = 0; i < relisted; ++i) {
+      const std::size_t k = listed[i];
+      list_room(lists[k], slots[k], at, keep);
+      list_earlier(columns[k], lists[k], keep);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      if (kinds[k] != kList || row[k].type == NodeType::Null) continue;
+      const RowCell& cell = row[k];
+      SEXP value = cell.type == NodeType::Bool     ? Rf_ScalarLogical(cell.bool_value ? TRUE : FALSE)
+                   : cell.type == NodeType::Int    ? keep.scalar_integer(cell.int_value)
+                   : cell.type == NodeType::Double ? keep.scalar_real(cell.double_value)
+                                                   : keep.scalar_string(cell.text);
+      PROTECT(value);
+      list_room(lists[k], slots[k], at, keep);
+      SET_VECTOR_ELT(lists[k], at, value);
+      UNPROTECT(1);
+    }
+  });
+  for (const std::size_t k : listed_) columns_[k].release_storage();
+  listed_.clear();
 }
-
-// Room in the column's list for row `at`. Inside unwind_protect.
-void list_room(RecordColumn& column, R_xlen_t at, RKeep& keep) {
-  if (column.list != nullptr && XLENGTH(column.list) > at) return;
-  const R_xlen_t had = column.list == nullptr ? 0 : XLENGTH(column.list);
-  R_xlen_t length = had < 8 ? 16 : 2 * had;
-  if (length <= at) length = at + 1;
-  SEXP bigger = PROTECT(Rf_allocVector(VECSXP, length));
-  for (R_xlen_t k = 0; k < had; ++k) SET_VECTOR_ELT(bigger, k, VECTOR_ELT(column.list, k));
-  if (column.list == nullptr) {
-    column.slot = keep.keep_in_slot(bigger);
-  } else {
-    keep.replace(column.slot, bigger);
-  }
-  column.list = bigger;
-  UNPROTECT(1);
-}
-
-}  // namespace
 
 void StandardConverter::add_record(const Node& record) {
   Records& records = *records_;
@@ -646,17 +707,13 @@ void StandardConverter::add_record(const Node& record) {
     // become their R values (arrays are in the list already).
     for (std::size_t i = 0; i < relisted; ++i) {
       RecordColumn& column = *listed[i];
-      ColBuilder& primitives = column.values;
-      list_room(column, at, keep);
-      // NA rows are NULL in the list already, or hold an array there.
-      for (std::uint64_t r = 0; r < primitives.size; ++r) {
-        if (!primitives.is_na(r)) SET_VECTOR_ELT(column.list, static_cast<R_xlen_t>(r), scalar_at(primitives, r, keep));
-      }
+      list_room(column.list, column.slot, at, keep);
+      list_earlier(column.values, column.list, keep);
     }
     for (std::size_t i = 0; i < count; ++i) {
       RecordColumn& column = *values[i].column;
       SEXP value = PROTECT(convert(values[i].value, cx));
-      list_room(column, at, keep);
+      list_room(column.list, column.slot, at, keep);
       SET_VECTOR_ELT(column.list, at, value);
       UNPROTECT(1);
     }
@@ -679,8 +736,18 @@ SEXP StandardConverter::frame_of_records() {
 }
 
 SEXP StandardConverter::frame_of_columns() {
-  check_frame(columns_, rows_);
+  if (rows_ > static_cast<std::uint64_t>(INT_MAX)) {
+    throw std::length_error("more than 2147483647 rows: an R data frame cannot hold them");
+  }
+  for (std::size_t k = 0; k < columns_.size(); ++k) {
+    if (kinds_[k] == kList) continue;
+    ColBuilder& column = columns_[k];
+    if (column.size != rows_) throw std::logic_error("a table column's length differs from its rows");
+    if (column.col_type == ColType::Unset) column.col_type = ColType::Logical;
+  }
   std::vector<ColBuilder>& columns = columns_;
+  const unsigned* kinds = kinds_.data();
+  const SEXP* lists = lists_.empty() ? nullptr : lists_.data();
   RKeep& keep = keep_;
   const R_xlen_t nrow = static_cast<R_xlen_t>(rows_);
   return unwind_protect([&] {
@@ -688,8 +755,9 @@ SEXP StandardConverter::frame_of_columns() {
     SEXP frame = PROTECT(Rf_allocVector(VECSXP, ncol));
     SEXP names = PROTECT(Rf_allocVector(STRSXP, ncol));
     for (R_xlen_t i = 0; i < ncol; ++i) {
-      ColBuilder& column = columns[static_cast<std::size_t>(i)];
-      SET_VECTOR_ELT(frame, i, column_vector(column));
+      const std::size_t k = static_cast<std::size_t>(i);
+      ColBuilder& column = columns[k];
+      SET_VECTOR_ELT(frame, i, kinds[k] == kList ? exact_list(lists[k], nrow) : column_vector(column));
       SET_STRING_ELT(names, i, keep.key(column.name));
       // The values now live in R; keep only one copy of a large column.
       column.release_storage();
@@ -728,6 +796,8 @@ void StandardConverter::close() {
   array_.reset();
   columns_.clear();
   kinds_.clear();
+  lists_.clear();
+  list_slots_.clear();
   rows_ = 0;
   rows_hint_ = 0;
 }

@@ -66,6 +66,8 @@ class StandardConverter : public ItemSink {
   // Converts the waiting items or rows into the array's list.
   void flush();
   void store_cells(const std::vector<std::string>& fields, const std::vector<RowCell>& cells);
+  // The row's cells of the columns that became lists, as R values.
+  void list_cells(const std::vector<RowCell>& cells);
   SEXP frame_of_columns();
   // The records of the open array, as columns (see the .cpp).
   struct Records;
@@ -79,9 +81,15 @@ class StandardConverter : public ItemSink {
   // Items waiting (without `simplify`, until a batch is full; with it,
   // until the array closes), or rows as cells (without `simplify`).
   ArrayFill fill_;
-  // A table's columns (with `simplify`), and the kinds each has held.
+  // A table's columns (with `simplify`), and the kinds each has held. A
+  // column whose values a vector cannot hold (numbers and strings, say)
+  // becomes a list: its values are then R values in lists_ (kept by keep_
+  // in list_slots_), and listed_ names the columns the row turned so.
   std::vector<ColBuilder> columns_;
   std::vector<unsigned> kinds_;
+  std::vector<SEXP> lists_;
+  std::vector<R_xlen_t> list_slots_;
+  std::vector<std::size_t> listed_;
   // The row's text cells' hashes in their columns' tables, taken before
   // any is stored: their look-ups' first reads are then under way.
   std::vector<std::uint32_t> hashes_;

@@ -37,11 +37,13 @@ test_that("TOON 4.0 records read as columns survive gctorture", {
   })
   text <- to_toon(records, format = "standard")
   mixed <- c("[2]:\n  - v: 1\n  - v:\n      w: 2",
-             paste0("[40]:\n", paste0("  - v: ", c(1:20, "null", 22:39, "s"), "\n    t[1]: 1", collapse = "\n")))
-  want <- list(from_toon(text), from_toon(mixed[1]), from_toon(mixed[2]))
-  got <- torture(list(from_toon(text), from_toon(mixed[1]), from_toon(mixed[2])))
+             paste0("[40]:\n", paste0("  - v: ", c(1:20, "null", 22:39, "s"), "\n    t[1]: 1", collapse = "\n")),
+             paste0("[40]{a,b}:\n", paste0("  ", 1:40, ",", c(1:20, "null", 22:38, "x", "true"), collapse = "\n")))
+  want <- c(list(from_toon(text)), lapply(mixed, from_toon))
+  got <- torture(c(list(from_toon(text)), lapply(mixed, from_toon)))
   expect_identical(got, want)
   expect_s3_class(got[[1]], "data.frame")
   expect_s3_class(got[[1]]$p, "data.frame")
   expect_identical(got[[3]]$v[c(1, 21, 40)], list(1L, NULL, "s"))
+  expect_identical(got[[4]]$b[c(1, 21, 39, 40)], list(1L, NULL, "x", TRUE))
 })
