@@ -29,10 +29,13 @@ SEXP standard_to_sexp(const std::shared_ptr<Node>& node, bool simplify);
 // The values of `nodes` as one R list, each element as standard_to_sexp
 // gives it (a null pointer is NULL): a list column of a data frame.
 SEXP standard_values_to_sexp(const std::vector<std::shared_ptr<Node>>& nodes, bool simplify);
-// Thrown by a StandardConverter when a table or an array of records it read
-// as columns holds a column of values that R keeps only as a list (numbers
-// and strings together, say), or records it cannot hold as columns: a rare
-// document, read again the general way.
+// Thrown by a StandardConverter when the records or table rows it reads
+// into columns cannot stay columns: a column that must become a list after
+// its values went where they cannot be given back (objects into a data
+// frame of their own, integers and doubles into doubles), a key twice in
+// one record, or an array whose records give way to other items. A rare
+// document, read again the general way. (A column whose earlier values can
+// be given back becomes a list column in place.)
 struct MixedTable {};
 
 // standard_to_sexp() while the TOON 4.0 decoder is still reading, given as
