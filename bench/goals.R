@@ -89,8 +89,13 @@ nested_cases <- function(name) {
     # The layout given by name, against auto's reading above (no goal: the
     # ratio shows what auto's decision costs, inverted).
     list("", sprintf('read_toon(D("%s-std.toon"), simplify = FALSE, format = "standard")', name),
-         paste0("read_std_", name))),
-    paste0(c("fromjson_", "read_std_", "read_", "read_chosen_"), name))
+         paste0("read_std_", name)),
+    # With `simplify` (the default), records become a data frame as they
+    # are read: TOON 4.0 against native, for the peak memory as much as the
+    # time (no goal).
+    list("", sprintf('read_toon(D("%s.toon"))', name)),
+    list("", sprintf('read_toon(D("%s-std.toon"))', name), paste0("read_simplified_", name))),
+    paste0(c("fromjson_", "read_std_", "read_", "read_chosen_", "read_simplified_", "read_simplified_std_"), name))
 }
 
 cases <- c(
