@@ -399,7 +399,11 @@ SEXP scalar_at(ColBuilder& values, std::uint64_t row, RKeep& keep) {
     case ColType::Logical: return Rf_ScalarLogical(values.logical_values[i] != 0 ? TRUE : FALSE);
     case ColType::Integer: return keep.scalar_integer(values.integer_values[i]);
     case ColType::Double: return keep.scalar_real(values.double_values[i]);
-    case ColType::Character: return keep.scalar_string(values.text_at(row));
+    case ColType::Character: {
+      // The empty texts of a column that has no bytes yet have no address.
+      const std::string_view text = values.text_at(row);
+      return keep.scalar_string(text.empty() ? std::string_view("", 0) : text);
+    }
     default: return R_NilValue;
   }
 }
@@ -676,6 +680,7 @@ void StandardConverter::list_cells(const std::vector<RowCell>& cells) {
       SEXP value = cell.type == NodeType::Bool     ? Rf_ScalarLogical(cell.bool_value ? TRUE : FALSE)
                    : cell.type == NodeType::Int    ? keep.scalar_integer(cell.int_value)
                    : cell.type == NodeType::Double ? keep.scalar_real(cell.double_value)
+                   : cell.text.empty()             ? keep.scalar_string(std::string_view("", 0))
                                                    : keep.scalar_string(cell.text);
       PROTECT(value);
       list_room(lists[k], slots[k], at, keep);

@@ -145,6 +145,8 @@ test_that("TOON 4.0 records taken as columns read as the records built whole", {
     list(name = "an object after an array and a string", text = records("v[1]: 1", "v: s", "v:\n      w: 2", "u: 0")),
     list(name = "integers and doubles, then a string", text = records("v: 1", "v: 2.5", "v: s")),
     list(name = "an array, a null, then a boolean", text = records("v[1]: 1", "v: null", "v: true", "u: 1")),
+    list(name = "empty strings, then a number", text = records("v: \"\"", "v: \"\"", "v: 1")),
+    list(name = "a table column of empty strings meeting a number", text = "[3]{a}:\n  \"\"\n  \"\"\n  1"),
     list(name = "a table column of numbers meeting a string",
          text = paste0("[40]{a,b}:\n", paste0("  ", 1:40, ",", c(1:20, "null", 22:38, "x", "true"), collapse = "\n"))),
     list(name = "a table column of integers and doubles meeting a string", text = "[3]{a}:\n  1\n  2.5\n  x"),
