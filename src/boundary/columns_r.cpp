@@ -184,10 +184,14 @@ SEXP column_vector(ColBuilder& column) {
   return out;
 }
 
-void check_frame(std::vector<ColBuilder>& columns, std::uint64_t nrow) {
+void check_frame_rows(std::uint64_t nrow) {
   if (nrow > static_cast<std::uint64_t>(INT_MAX)) {
     throw std::length_error("more than 2147483647 rows: an R data frame cannot hold them");
   }
+}
+
+void check_frame(std::vector<ColBuilder>& columns, std::uint64_t nrow) {
+  check_frame_rows(nrow);
   for (ColBuilder& column : columns) {
     if (column.size != nrow) throw std::logic_error("build_dataframe: a column's length differs from the rows");
     if (!column.texts_complete()) throw std::logic_error("build_dataframe: a column's texts were not restored");

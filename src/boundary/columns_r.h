@@ -45,6 +45,9 @@ SEXP build_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow);
 // unwind_protect: check_frame throws C++ errors (too many rows), and
 // make_dataframe only does R work and may jump.
 void check_frame(std::vector<ColBuilder>& columns, std::uint64_t nrow);
+// The row count check alone (a C++ error past what R's data frames hold),
+// for frames whose columns are not all builders.
+void check_frame_rows(std::uint64_t nrow);
 SEXP make_dataframe(std::vector<ColBuilder>& columns, std::uint64_t nrow);
 
 }  // namespace wrenfold

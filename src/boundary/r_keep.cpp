@@ -95,6 +95,9 @@ SEXP RKeep::scalar_real(double value) {
 }
 
 SEXP RKeep::scalar_string(std::string_view text) {
+  // An empty view may point nowhere (a column with no bytes yet): give it
+  // an address, so that no byte function below is handed a null pointer.
+  if (text.empty()) text = std::string_view("", 0);
   if (text.size() > kMaxCachedText) {
     SEXP out = PROTECT(Rf_allocVector(STRSXP, 1));
     SET_STRING_ELT(out, 0, utf8_charsxp(text.data(), text.size()));

@@ -1,6 +1,5 @@
 #include "boundary/standard_to_sexp.h"
 
-#include <climits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -391,21 +390,44 @@ SEXP exact_list(SEXP list, R_xlen_t nrow) {
   return exact;
 }
 
-// The R value of a row of a column of one primitive type, as the general
-// way makes it. Inside unwind_protect.
-SEXP scalar_at(ColBuilder& values, std::uint64_t row, RKeep& keep) {
-  const std::size_t i = static_cast<std::size_t>(row);
-  switch (values.col_type) {
-    case ColType::Logical: return Rf_ScalarLogical(values.logical_values[i] != 0 ? TRUE : FALSE);
-    case ColType::Integer: return keep.scalar_integer(values.integer_values[i]);
-    case ColType::Double: return keep.scalar_real(values.double_values[i]);
-    case ColType::Character: {
-      // The empty texts of a column that has no bytes yet have no address.
-      const std::string_view text = values.text_at(row);
-      return keep.scalar_string(text.empty() ? std::string_view("", 0) : text);
-    }
+// The R value of a primitive cell, as the general way makes it (NULL for
+// null). Inside unwind_protect.
+SEXP scalar_of(const RowCell& cell, RKeep& keep) {
+  switch (cell.type) {
+    case NodeType::Bool: return Rf_ScalarLogical(cell.bool_value ? TRUE : FALSE);
+    case NodeType::Int: return keep.scalar_integer(cell.int_value);
+    case NodeType::Double: return keep.scalar_real(cell.double_value);
+    case NodeType::String: return keep.scalar_string(cell.text);
     default: return R_NilValue;
   }
+}
+
+// The R value of a row of a column of one primitive type. Inside
+// unwind_protect.
+SEXP scalar_at(ColBuilder& values, std::uint64_t row, RKeep& keep) {
+  const std::size_t i = static_cast<std::size_t>(row);
+  RowCell cell;
+  switch (values.col_type) {
+    case ColType::Logical:
+      cell.type = NodeType::Bool;
+      cell.bool_value = values.logical_values[i] != 0;
+      break;
+    case ColType::Integer:
+      cell.type = NodeType::Int;
+      cell.int_value = values.integer_values[i];
+      break;
+    case ColType::Double:
+      cell.type = NodeType::Double;
+      cell.double_value = values.double_values[i];
+      break;
+    case ColType::Character:
+      cell.type = NodeType::String;
+      cell.text = values.text_at(row);
+      break;
+    default:
+      break;
+  }
+  return scalar_of(cell, keep);
 }
 
 // Puts the earlier values of a column that became a list, all of one
@@ -676,13 +698,7 @@ void StandardConverter::list_cells(const std::vector<RowCell>& cells) {
     }
     for (std::size_t k = 0; k < n; ++k) {
       if (kinds[k] != kList || row[k].type == NodeType::Null) continue;
-      const RowCell& cell = row[k];
-      SEXP value = cell.type == NodeType::Bool     ? Rf_ScalarLogical(cell.bool_value ? TRUE : FALSE)
-                   : cell.type == NodeType::Int    ? keep.scalar_integer(cell.int_value)
-                   : cell.type == NodeType::Double ? keep.scalar_real(cell.double_value)
-                   : cell.text.empty()             ? keep.scalar_string(std::string_view("", 0))
-                                                   : keep.scalar_string(cell.text);
-      PROTECT(value);
+      SEXP value = PROTECT(scalar_of(row[k], keep));
       list_room(lists[k], slots[k], at, keep);
       SET_VECTOR_ELT(lists[k], at, value);
       UNPROTECT(1);
@@ -730,9 +746,7 @@ void StandardConverter::add_record(const Node& record) {
 
 SEXP StandardConverter::frame_of_records() {
   Records& records = *records_;
-  if (records.rows > static_cast<std::uint64_t>(INT_MAX)) {
-    throw std::length_error("more than 2147483647 rows: an R data frame cannot hold them");
-  }
+  check_frame_rows(records.rows);
   pad_records(records.table, records.rows);
   RKeep& keep = keep_;
   RecordTable& table = records.table;
@@ -741,9 +755,7 @@ SEXP StandardConverter::frame_of_records() {
 }
 
 SEXP StandardConverter::frame_of_columns() {
-  if (rows_ > static_cast<std::uint64_t>(INT_MAX)) {
-    throw std::length_error("more than 2147483647 rows: an R data frame cannot hold them");
-  }
+  check_frame_rows(rows_);
   for (std::size_t k = 0; k < columns_.size(); ++k) {
     if (kinds_[k] == kList) continue;
     ColBuilder& column = columns_[k];
