@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace wrenfold {
 
@@ -27,6 +28,36 @@ struct Decimal {
   bool zero_first = false;
 };
 
+// Whether the eight bytes at `p` are all decimal digits, and if so their
+// value in `out`. Long numbers (the 16 or 17 digits a double needs) are
+// read eight digits a step instead of one: a byte at a time, each digit's
+// test and multiply wait on the one before.
+inline bool eight_digits(const char* p, std::uint64_t& out) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  // Every byte 0x30 to 0x39: its high nibble 3, and adding 6 keeps it 3.
+  if (((word & 0xF0F0F0F0F0F0F0F0ull) | (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) !=
+      0x3333333333333333ull) {
+    return false;
+  }
+  // The first digit is the lowest byte: pairs, then fours, then all eight.
+  word = ((word & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+  word = ((word & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  out = ((word & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+  return true;
+#else
+  std::uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) {
+    const unsigned digit = static_cast<unsigned>(p[i] - '0');
+    if (digit > 9) return false;
+    value = value * 10 + digit;
+  }
+  out = value;
+  return true;
+#endif
+}
+
 // The number -?D+(.D+)?([eE][+-]?D+)? (D a decimal digit) that starts at
 // `p`: the end of the longest such match, or null when none starts there
 // (a lone "-", ".5", "1." without its digits, "inf"...). Inline: the row
@@ -44,6 +75,13 @@ inline const char* scan_decimal(const char* p, const char* end, Decimal& out) {
   // 19 fit, the others only scale it.
   while (p < end && *p == '0') ++p;
   int kept = 0;
+  std::uint64_t eight = 0;
+  // Eight digits at a time while the mantissa has room for them all.
+  while (kept <= 11 && end - p >= 8 && eight_digits(p, eight)) {
+    d.mantissa = d.mantissa * 100000000u + eight;
+    kept += 8;
+    p += 8;
+  }
   for (; p < end; ++p) {
     const unsigned digit = static_cast<unsigned>(*p - '0');
     if (digit > 9) break;
@@ -65,6 +103,12 @@ inline const char* scan_decimal(const char* p, const char* end, Decimal& out) {
         --d.scale;
         ++p;
       }
+    }
+    while (kept <= 11 && end - p >= 8 && eight_digits(p, eight)) {
+      d.mantissa = d.mantissa * 100000000u + eight;
+      kept += 8;
+      d.scale -= 8;
+      p += 8;
     }
     for (; p < end; ++p) {
       const unsigned digit = static_cast<unsigned>(*p - '0');
