@@ -228,3 +228,33 @@ test_that("fixtures read under auto as the layout their forms say", {
                fixed = TRUE)
   expect_match(read_as("count-mismatch.toon", "auto"), "Declared [3] but observed 1 rows", fixed = TRUE)
 })
+
+test_that("a TOON 4.0 column widened mid-table reads every later row by its new type", {
+  # Each column is read by the type it has when its row starts; a cell
+  # that widens it must change how the next rows are read, whether the
+  # type was inferred or asked for, in one read or in batches.
+  cases <- list(
+    list(cells = c("1", "2", "2.5", "3", "4"), type = "integer", want = c(1, 2, 2.5, 3, 4)),
+    list(cells = c("1", "2", "x", "3", "4"), type = "integer", want = c("1", "2", "x", "3", "4")),
+    list(cells = c("true", "false", "7", "true", "8"), type = "logical", want = c(1L, 0L, 7L, 1L, 8L)),
+    list(cells = c("true", "false", "x", "true"), type = "logical", want = c("true", "false", "x", "true")),
+    list(cells = c("true", "null", "2", "3"), type = "logical", want = c(1L, NA, 2L, 3L)),
+    list(cells = c("1.5", "2", "\"a\"", "3.25", "b"), type = "double", want = c("1.5", "2", "a", "3.25", "b")),
+    list(cells = c("1", "2.5", "3", "x", "4"), type = NULL, want = c("1", "2.5", "3", "x", "4")))
+  for (case in cases) {
+    n <- length(case$cells)
+    text <- c(sprintf("[%d]{id,v,w}:", n), sprintf("  %d,%s,%d", seq_len(n), case$cells, seq_len(n)))
+    want <- data.frame(id = seq_len(n), v = case$want, w = seq_len(n))
+    for (types in list(NULL, if (!is.null(case$type)) c(v = case$type))) {
+      expect_identical(from_toon_df(text, col_types = types), want, info = paste(case$cells, collapse = " "))
+    }
+    path <- withr::local_tempfile(fileext = ".toon")
+    writeLines(text, path)
+    batches <- list()
+    toon_stream_rows(path, function(df) batches[[length(batches) + 1L]] <<- df, batch_size = 3L,
+                     col_types = c(v = case$type))
+    first <- batches[[1]]
+    expect_identical(first$w, 1:3, info = paste(case$cells, collapse = " "))
+    expect_identical(as.character(first$v), as.character(want$v[1:3]), info = paste(case$cells, collapse = " "))
+  }
+})
