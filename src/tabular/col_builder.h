@@ -126,6 +126,19 @@ class ColBuilder {
     ++size;
   }
   void append_null() { set_null(size); }
+  // Takes back the last append_logical, append_integer or append_double,
+  // the column's type unchanged since: a row found to be of the wrong width
+  // after some of its cells went in.
+  void drop_last_number() {
+    --size;
+    switch (col_type) {
+      case ColType::Logical: logical_values.resize(logical_values.size() - 1); break;
+      case ColType::Integer: integer_values.resize(integer_values.size() - 1); break;
+      case ColType::Double: double_values.resize(double_values.size() - 1); break;
+      default: break;
+    }
+    if ((size & 63) == 0) na_flags.resize(na_flags.size() - 1);
+  }
 
   // Rows below text_from() were stored as numbers or booleans before the
   // column became character: their texts are not re-spelled from the values

@@ -467,6 +467,23 @@ void TabularParser::stage_native_cells() {
   }
 }
 
+void TabularParser::store_staged() {
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    ColBuilder& column = columns[k];
+    const StagedCell& cell = staged_[column_cells_[k]];
+    switch (cell.kind) {
+      case StagedCell::Null: column.append_null(); break;
+      case StagedCell::Integer: column.append_integer(cell.int_value); break;
+      case StagedCell::Double: column.append_double(cell.double_value); break;
+      case StagedCell::Logical: column.append_logical(cell.int_value != 0); break;
+      case StagedCell::Text: column.append_text(cell.text, cell.hash); break;
+      case StagedCell::Quoted: column.append_unquoted(cell.text); break;
+      case StagedCell::Token: column.set(batch_rows, cell.text); break;
+      case StagedCell::Stored: throw std::logic_error("a native cell stored before its row was read");
+    }
+  }
+}
+
 void TabularParser::store_row(std::string_view text, std::string_view line, std::uint64_t number,
                               bool classified) {
   const std::size_t n = fields_.size();
@@ -485,7 +502,7 @@ void TabularParser::store_row(std::string_view text, std::string_view line, std:
   const std::uint64_t repairs = repairs_made();
   if (as_expected) {
     stage_native_cells();
-    store_staged(line, number, false);
+    store_staged();
   } else {
     for (std::size_t k = 0; k < columns.size(); ++k) {
       const std::size_t cell = column_cells_[k];

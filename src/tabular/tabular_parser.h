@@ -280,15 +280,18 @@ class TabularParser {
   // row is left in `key` (raw).
   void split_standard(std::string_view content, std::string_view& key);
   // The common row of a plain TOON 4.0 table, read in one pass: each cell
-  // read as its column expects, into staged_. False when the row has more
-  // or fewer cells than the table's width (nothing is stored either way).
+  // read as its column expects, numbers and booleans straight into their
+  // columns, the rest into staged_. False when the row has more or fewer
+  // cells than the table's width (nothing is stored then).
   bool stage_standard_cells(std::string_view content);
   // A native row of the table's width, split in fields_: each cell read as
   // its column expects, into staged_.
   void stage_native_cells();
-  // The staged cells into their columns; Token cells by the layout's general
-  // reading.
-  void store_staged(std::string_view line, std::uint64_t number, bool standard);
+  // A native row's staged cells into their columns; Token cells by the
+  // native general reading.
+  void store_staged();
+  // A TOON 4.0 row's cells that stage_standard_cells() left staged.
+  void store_pending(std::string_view line, std::uint64_t number);
   // The column each cell of the table goes to (kNoColumn for none).
   void map_cells();
   [[noreturn]] void fail_at(const std::string& message, std::string_view line, std::uint64_t number,
@@ -357,7 +360,8 @@ class TabularParser {
   // of the column's type, or the trimmed token for the general reading.
   struct StagedCell {
     // Quoted: a native quoted cell's content, escapes still to decode.
-    enum Kind : std::uint8_t { Null, Integer, Double, Logical, Text, Quoted, Token };
+    // Stored: a number or boolean already in its column.
+    enum Kind : std::uint8_t { Null, Integer, Double, Logical, Text, Quoted, Token, Stored };
     Kind kind = Token;
     // A Text's hash in its column's table, its look-up started.
     std::uint32_t hash = 0;
@@ -367,6 +371,8 @@ class TabularParser {
   };
   static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
   std::vector<StagedCell> staged_;  // one per cell, reused for every row
+  // The cells of the row at hand that are staged for a column, not stored.
+  std::vector<std::size_t> pending_;
   std::vector<std::size_t> cell_columns_;
   // The table's width and column count cell_columns_ was made for.
   std::size_t mapped_width_ = 0;

@@ -234,9 +234,14 @@ void TabularParser::map_cells() {
   cell_columns_.assign(width_, kNoColumn);
   for (std::size_t k = 0; k < columns.size(); ++k) {
     const std::size_t cell = column_cells_[k];
-    if (cell < width_) cell_columns_[cell] = k;
+    if (cell >= width_) continue;
+    // A TOON 4.0 row stores a cell straight into its one column.
+    if (cell_columns_[cell] != kNoColumn) throw std::logic_error("a table cell feeds two columns");
+    cell_columns_[cell] = k;
   }
   staged_.resize(width_);
+  pending_.clear();
+  pending_.reserve(width_);
   mapped_width_ = width_;
   mapped_columns_ = columns.size();
 }
@@ -247,9 +252,18 @@ bool TabularParser::stage_standard_cells(std::string_view content) {
   const char* const data = content.data();
   const std::size_t n = content.size();
   const char delim = delimiter;
+  // A row whose width proves wrong takes back the numbers it stored.
+  auto drop_stored = [&](std::size_t cells) {
+    for (std::size_t k = 0; k < cells; ++k) {
+      if (staged_[k].kind == StagedCell::Stored) columns[cell_columns_[k]].drop_last_number();
+    }
+    return false;
+  };
+  pending_.clear();
   std::size_t i = 0;
   for (std::size_t j = 0; j < width_; ++j) {
     StagedCell& cell = staged_[j];
+    cell.kind = StagedCell::Token;
     const std::size_t column = cell_columns_[j];
     const ColType type = column == kNoColumn ? ColType::Unset : columns[column].col_type;
     // The index of the delimiter (or of the row's end) the cell ends at;
@@ -272,8 +286,9 @@ bool TabularParser::stage_standard_cells(std::string_view content) {
         // An Int token: no zero before other digits, within R's integers.
         if (count > 0 && count <= 10 && (count == 1 || *digits != '0') && value <= 2147483647u &&
             (p == end || *p == delim)) {
-          cell.kind = StagedCell::Integer;
-          cell.int_value = negative ? -static_cast<std::int32_t>(value) : static_cast<std::int32_t>(value);
+          columns[column].append_integer(negative ? -static_cast<std::int32_t>(value)
+                                                  : static_cast<std::int32_t>(value));
+          cell.kind = StagedCell::Stored;
           stop = static_cast<std::size_t>(p - data);
         }
         break;
@@ -284,21 +299,21 @@ bool TabularParser::stage_standard_cells(std::string_view content) {
         double value = 0.0;
         if (end != nullptr && (end == data + n || *end == delim) && !(number.zero_first && number.int_digits > 1) &&
             decimal_value(number, data + i, end, value)) {
-          cell.kind = StagedCell::Double;
           // -0 reads as 0.
-          cell.double_value = value == 0.0 ? 0.0 : value;
+          columns[column].append_double(value == 0.0 ? 0.0 : value);
+          cell.kind = StagedCell::Stored;
           stop = static_cast<std::size_t>(end - data);
         }
         break;
       }
       case ColType::Logical:
         if (n - i >= 4 && std::memcmp(data + i, "true", 4) == 0 && (i + 4 == n || data[i + 4] == delim)) {
-          cell.kind = StagedCell::Logical;
-          cell.int_value = 1;
+          columns[column].append_logical(true);
+          cell.kind = StagedCell::Stored;
           stop = i + 4;
         } else if (n - i >= 5 && std::memcmp(data + i, "false", 5) == 0 && (i + 5 == n || data[i + 5] == delim)) {
-          cell.kind = StagedCell::Logical;
-          cell.int_value = 0;
+          columns[column].append_logical(false);
+          cell.kind = StagedCell::Stored;
           stop = i + 5;
         }
         break;
@@ -341,49 +356,44 @@ bool TabularParser::stage_standard_cells(std::string_view content) {
       const StringValues& texts = columns[column].string_values;
       cell.hash = texts.looking_up() ? texts.hash_of(cell.text) : 0;
     }
+    if (cell.kind != StagedCell::Stored && column != kNoColumn) pending_.push_back(j);
     const bool last = j + 1 == width_;
     // The row's width must be the table's: the rows that are not go the
     // general way, which knows what to do with them.
     if (stop == n) {
-      if (!last) return false;
+      if (!last) return drop_stored(j + 1);
     } else if (last) {
-      return false;
+      return drop_stored(j + 1);
     }
     i = stop + 1;
   }
   return true;
 }
 
-void TabularParser::store_staged(std::string_view line, std::uint64_t number, bool standard) {
-  for (std::size_t k = 0; k < columns.size(); ++k) {
-    ColBuilder& column = columns[k];
-    const StagedCell& cell = staged_[column_cells_[k]];
+void TabularParser::store_pending(std::string_view line, std::uint64_t number) {
+  for (const std::size_t j : pending_) {
+    ColBuilder& column = columns[cell_columns_[j]];
+    const StagedCell& cell = staged_[j];
     switch (cell.kind) {
       case StagedCell::Null: column.append_null(); break;
-      case StagedCell::Integer: column.append_integer(cell.int_value); break;
-      case StagedCell::Double: column.append_double(cell.double_value); break;
-      case StagedCell::Logical: column.append_logical(cell.int_value != 0); break;
       case StagedCell::Text: column.append_text(cell.text, cell.hash); break;
-      case StagedCell::Quoted: column.append_unquoted(cell.text); break;
       case StagedCell::Token:
-        if (!standard) {
-          column.set(batch_rows, cell.text);
-        } else if (!store_standard_fast(column, cell.text)) {
-          column.set(batch_rows, standard_cell(cell.text, line, number));
-        }
+        if (!store_standard_fast(column, cell.text)) column.set(batch_rows, standard_cell(cell.text, line, number));
         break;
+      default: throw std::logic_error("a TOON 4.0 cell staged as a native one");
     }
   }
 }
 
 void TabularParser::store_standard_row(std::string_view content, std::string_view line, std::uint64_t number) {
-  if (!scope_.keyed && storing() && stage_standard_cells(content)) {
+  // No cell goes in past the rows a data frame can hold.
+  if (!scope_.keyed && storing() && batch_rows < static_cast<std::uint64_t>(INT_MAX) &&
+      stage_standard_cells(content)) {
     // A row of the table's width, every cell read already.
     min_fields = std::min<std::uint64_t>(min_fields, width_);
     max_fields = std::max<std::uint64_t>(max_fields, width_);
     ++row_count;
-    if (batch_rows >= static_cast<std::uint64_t>(INT_MAX)) too_many_rows();
-    store_staged(line, number, true);
+    store_pending(line, number);
     if (streaming_) {
       batch_text_.append(content.data(), content.size());
       batch_ends_.push_back(batch_text_.size());

@@ -258,3 +258,28 @@ test_that("a TOON 4.0 column widened mid-table reads every later row by its new 
     expect_identical(as.character(first$v), as.character(want$v[1:3]), info = paste(case$cells, collapse = " "))
   }
 })
+
+test_that("without strict, TOON 4.0 rows short or long among typed rows read as the general way reads them", {
+  # A row's numbers and booleans go into their columns as they are read;
+  # a row found too short or too long at its end must leave no trace of
+  # them before it is read again the general way.
+  for (seed in 1:20) {
+    set.seed(seed)
+    n <- 40L
+    widths <- sample(c(4L, 4L, 4L, 1L, 2L, 3L, 5L, 6L), n, replace = TRUE)
+    i <- seq_len(n)
+    d <- i + 0.5
+    b <- rep(c(TRUE, FALSE), length.out = n)
+    s <- sample(letters, n, replace = TRUE)
+    extra <- 100L + i
+    cells <- cbind(as.character(i), format(d, nsmall = 1, trim = TRUE), tolower(b), s, extra, extra + 1000L)
+    rows <- vapply(seq_len(n), function(r) paste(cells[r, seq_len(widths[r])], collapse = ","), "")
+    text <- c(sprintf("[%d]{i,d,b,s}:", n), paste0("  ", rows))
+    keep <- function(v, k) replace(v, widths < k, NA)
+    want <- data.frame(i = i, d = keep(d, 2), b = keep(b, 3), s = keep(s, 4))
+    if (max(widths) >= 5) want$V5 <- keep(extra, 5)
+    if (max(widths) >= 6) want$V6 <- keep(extra + 1000L, 6)
+    got <- suppressWarnings(from_toon_df(text, strict = FALSE))
+    expect_identical(got, want, info = paste("seed", seed))
+  }
+})
