@@ -35,6 +35,17 @@ inline std::uint64_t load_short(const char* p, std::size_t size) {
 inline std::uint32_t text_hash(const char* data, std::size_t size) {
   constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
   std::uint64_t h = (size + 1) * kMul;
+#if defined(__SIZEOF_INT128__)
+  if (size <= 8) {
+    // Short texts (codes, categories) are most of a column's look-ups: one
+    // full product of the word, its halves folded, mixes every input bit
+    // into the low bits the table indexes by.
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide product = static_cast<Wide>(h ^ load_short(data, size)) * 0xD6E8FEB86659FD93ull;
+    const std::uint64_t folded = static_cast<std::uint64_t>(product >> 64) ^ static_cast<std::uint64_t>(product);
+    return static_cast<std::uint32_t>(folded ^ (folded >> 32));
+  }
+#endif
   if (size <= 8) {
     h = (h ^ load_short(data, size)) * kMul;
   } else {
