@@ -58,6 +58,20 @@ inline bool eight_digits(const char* p, std::uint64_t& out) {
 #endif
 }
 
+// Appends to `mantissa` the digits at `p`, eight at a time while they are
+// there and `kept` leaves room for all eight; the digits taken.
+inline int take_eights(const char*& p, const char* end, std::uint64_t& mantissa, int& kept) {
+  int taken = 0;
+  std::uint64_t eight = 0;
+  while (kept <= 11 && end - p >= 8 && eight_digits(p, eight)) {
+    mantissa = mantissa * 100000000u + eight;
+    kept += 8;
+    taken += 8;
+    p += 8;
+  }
+  return taken;
+}
+
 // The number -?D+(.D+)?([eE][+-]?D+)? (D a decimal digit) that starts at
 // `p`: the end of the longest such match, or null when none starts there
 // (a lone "-", ".5", "1." without its digits, "inf"...). Inline: the row
@@ -75,13 +89,7 @@ inline const char* scan_decimal(const char* p, const char* end, Decimal& out) {
   // 19 fit, the others only scale it.
   while (p < end && *p == '0') ++p;
   int kept = 0;
-  std::uint64_t eight = 0;
-  // Eight digits at a time while the mantissa has room for them all.
-  while (kept <= 11 && end - p >= 8 && eight_digits(p, eight)) {
-    d.mantissa = d.mantissa * 100000000u + eight;
-    kept += 8;
-    p += 8;
-  }
+  take_eights(p, end, d.mantissa, kept);
   for (; p < end; ++p) {
     const unsigned digit = static_cast<unsigned>(*p - '0');
     if (digit > 9) break;
@@ -104,12 +112,7 @@ inline const char* scan_decimal(const char* p, const char* end, Decimal& out) {
         ++p;
       }
     }
-    while (kept <= 11 && end - p >= 8 && eight_digits(p, eight)) {
-      d.mantissa = d.mantissa * 100000000u + eight;
-      kept += 8;
-      d.scale -= 8;
-      p += 8;
-    }
+    d.scale -= take_eights(p, end, d.mantissa, kept);
     for (; p < end; ++p) {
       const unsigned digit = static_cast<unsigned>(*p - '0');
       if (digit > 9) break;

@@ -240,7 +240,6 @@ void TabularParser::map_cells() {
     cell_columns_[cell] = k;
   }
   staged_.resize(width_);
-  pending_.clear();
   pending_.reserve(width_);
   mapped_width_ = width_;
   mapped_columns_ = columns.size();
@@ -263,7 +262,6 @@ bool TabularParser::stage_standard_cells(std::string_view content) {
   std::size_t i = 0;
   for (std::size_t j = 0; j < width_; ++j) {
     StagedCell& cell = staged_[j];
-    cell.kind = StagedCell::Token;
     const std::size_t column = cell_columns_[j];
     const ColType type = column == kNoColumn ? ColType::Unset : columns[column].col_type;
     // The index of the delimiter (or of the row's end) the cell ends at;
