@@ -439,6 +439,18 @@ void list_earlier(ColBuilder& values, SEXP list, RKeep& keep) {
   }
 }
 
+// The type of the next cell of a column of kinds `kinds`, as a guess.
+NodeType expected_type(unsigned kinds) {
+  switch (kinds) {
+    case kBool: return NodeType::Bool;
+    case kInt: return NodeType::Int;
+    case kDouble:
+    case kInt | kDouble: return NodeType::Double;
+    case kString: return NodeType::String;
+    default: return NodeType::Null;
+  }
+}
+
 // A cell's kind, as a bit of the kinds above; 0 for null.
 unsigned kind_of(NodeType type) {
   switch (type) {
@@ -647,6 +659,7 @@ void StandardConverter::store_cells(const std::vector<std::string>& fields, cons
     columns_.reserve(fields.size());
     for (const std::string& name : fields) columns_.emplace_back(name, capacity, r_vector_store());
     kinds_.assign(fields.size(), 0);
+    types_.assign(fields.size(), NodeType::Null);
     hashes_.assign(fields.size(), 0);
   }
   for (std::size_t k = 0; k < cells.size(); ++k) {
@@ -656,7 +669,25 @@ void StandardConverter::store_cells(const std::vector<std::string>& fields, cons
     }
   }
   bool listing = false;
+  const RowCell* row = cells.data();
+  ColBuilder* columns = columns_.data();
+  const NodeType* types = types_.data();
+  const std::uint32_t* hashes = hashes_.data();
+  const std::uint64_t at = rows_;
   for (std::size_t k = 0; k < cells.size(); ++k) {
+    const RowCell& cell = row[k];
+    ColBuilder& column = columns[k];
+    // A cell of the one type its column has held goes straight in: it
+    // adds no kind, and the column's vector is of its type.
+    if (cell.type == types[k] && column.size == at) {
+      switch (cell.type) {
+        case NodeType::Int: column.append_integer(cell.int_value); continue;
+        case NodeType::Double: column.append_double(cell.double_value); continue;
+        case NodeType::String: column.append_text(cell.text, hashes[k]); continue;
+        case NodeType::Bool: column.append_logical(cell.bool_value); continue;
+        default: break;
+      }
+    }
     unsigned& kinds = kinds_[k];
     if (kinds != kList && !atomic_kinds(kinds | kind_of(cells[k].type))) {
       // Values R keeps only as a list: the column becomes one, or the
@@ -667,8 +698,11 @@ void StandardConverter::store_cells(const std::vector<std::string>& fields, cons
     }
     if (kinds == kList) {
       listing = true;
+      types_[k] = NodeType::Null;
     } else {
-      store_cell(columns_[k], kinds, cells[k], rows_, &hashes_[k]);
+      const unsigned had = kinds;
+      store_cell(column, kinds, cell, at, &hashes_[k]);
+      if (kinds != had) types_[k] = expected_type(kinds);
     }
   }
   if (listing) list_cells(cells);
@@ -813,6 +847,7 @@ void StandardConverter::close() {
   array_.reset();
   columns_.clear();
   kinds_.clear();
+  types_.clear();
   lists_.clear();
   list_slots_.clear();
   rows_ = 0;

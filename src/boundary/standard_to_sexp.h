@@ -59,6 +59,7 @@ class StandardConverter : public ItemSink {
   bool wants_cells() const override { return tables_; }
   void rows_hint(std::uint64_t rows) override { rows_hint_ = rows; }
   void row(const std::vector<std::string>& fields, const std::vector<RowCell>& cells) override;
+  const NodeType* cell_types() const override { return types_.empty() ? nullptr : types_.data(); }
   void close() override;
 
   // The R value of the tree whose outermost arrays came through this sink;
@@ -90,6 +91,8 @@ class StandardConverter : public ItemSink {
   // in list_slots_), and listed_ names the columns the row turned so.
   std::vector<ColBuilder> columns_;
   std::vector<unsigned> kinds_;
+  // What each column's next cell most likely is, by its kinds.
+  std::vector<NodeType> types_;
   std::vector<SEXP> lists_;
   std::vector<R_xlen_t> list_slots_;
   std::vector<std::size_t> listed_;

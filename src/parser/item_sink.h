@@ -46,6 +46,12 @@ class ItemSink {
     (void)fields;
     (void)cells;
   }
+  // What each cell of the next row() most likely is, by what its column
+  // has held so far (Null where nothing is expected), or null for no
+  // guess. A parser may then read a cell of its guessed type straight
+  // from the row; any other cell is read as always, so a wrong guess only
+  // costs time.
+  virtual const NodeType* cell_types() const { return nullptr; }
   // An outermost array opens. Arrays do not nest here: the next call is
   // item(), row(), rows(), rows_hint() or this array's close().
   virtual void open(const std::shared_ptr<Node>& array) = 0;

@@ -369,6 +369,15 @@ std::shared_ptr<Node> StandardDecoder::table(const StandardHeader& header, const
     if (hit != std::string_view::npos && row.content[hit] == ':') break;
     consume();
     span.start();
+    if (as_cells && has_feature(features_, StandardFeatures::TightRow)) {
+      // Cells cut and read in one pass, by what their columns have held.
+      const NodeType* types = sink_->cell_types();
+      if (types != nullptr && typed_row_cells(row, names.size(), delimiter, types)) {
+        sink_->row(names, row_cells_);
+        ++count;
+        continue;
+      }
+    }
     split_cells(row.content, delimiter, cells_);
     if (!has_feature(features_, StandardFeatures::TightRow)) note_tight_row(delimiter);
     check_width(header.leaf_count, row, content_offset(row));

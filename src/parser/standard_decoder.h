@@ -110,6 +110,11 @@ class StandardDecoder {
   // that takes a table's rows so (ItemSink::row): `width` cells, missing
   // ones null and extra ones dropped, as row_object() reads them.
   void row_cells(const StandardLine& row, std::size_t width);
+  // row_cells() of a row not yet split, each cell read as `types` guesses
+  // (ItemSink::cell_types) while it is cut: false, with nothing marked or
+  // reported, for a row of another width, a cell with spaces around a
+  // number or a quoted cell that needs decoding. Those go the general way.
+  bool typed_row_cells(const StandardLine& row, std::size_t width, char delimiter, const NodeType* types);
   // One cell's value as token_value() reads it, without a node. A string
   // that needed decoding is left in row_text_.
   void cell_value(std::string_view token, const StandardLine& line, RowCell& cell);

@@ -326,17 +326,34 @@ bool int_of(const Decimal& number, std::int32_t& out) {
   return true;
 }
 
+// standard_number() of a number scanned whole from `begin` to `end`.
+QuickNumber scanned_number(const Decimal& number, const char* begin, const char* end, std::int32_t& int_out,
+                           double& double_out) {
+  if (int_of(number, int_out)) return QuickNumber::Int;
+  double value = 0.0;
+  if (!decimal_value(number, begin, end, value)) return QuickNumber::None;
+  // -0 and an underflow read as 0.
+  double_out = value == 0.0 ? 0.0 : value;
+  return QuickNumber::Double;
+}
+
 }  // namespace
 
 QuickNumber standard_number(std::string_view token, std::int32_t& int_out, double& double_out) {
   Decimal number;
   if (!scan_number(token, number)) return QuickNumber::None;
-  if (int_of(number, int_out)) return QuickNumber::Int;
-  double value = 0.0;
-  if (!decimal_value(number, token.data(), token.data() + token.size(), value)) return QuickNumber::None;
-  // -0 and an underflow read as 0.
-  double_out = value == 0.0 ? 0.0 : value;
-  return QuickNumber::Double;
+  return scanned_number(number, token.data(), token.data() + token.size(), int_out, double_out);
+}
+
+const char* standard_number_cell(const char* p, const char* end, char delimiter, QuickNumber& kind,
+                                 std::int32_t& int_out, double& double_out) {
+  Decimal number;
+  const char* const stop = scan_decimal(p, end, number);
+  if (stop == nullptr || (stop != end && *stop != delimiter) || (number.zero_first && number.int_digits > 1)) {
+    return nullptr;
+  }
+  kind = scanned_number(number, p, stop, int_out, double_out);
+  return kind == QuickNumber::None ? nullptr : stop;
 }
 
 bool standard_int(std::string_view token, std::int32_t& out) {

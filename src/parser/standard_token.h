@@ -95,6 +95,12 @@ QuickNumber standard_number(std::string_view token, std::int32_t& int_out, doubl
 // standard_number() reads, an Int token as its double. False otherwise.
 bool standard_int(std::string_view token, std::int32_t& out);
 bool standard_double(std::string_view token, double& out);
+// standard_number() of the cell that starts at `p` in a row ending at
+// `end`, without cutting the cell first: the number's end (`end`, or the
+// `delimiter` right after it) when the whole cell is one of the numbers
+// standard_number() reads, null otherwise.
+const char* standard_number_cell(const char* p, const char* end, char delimiter, QuickNumber& kind,
+                                 std::int32_t& int_out, double& double_out);
 
 // Whether `token`, decoded as `value`, is spelled as a writer following
 // TOON 4.0 would spell it: shortest round-trip digits, no exponent for

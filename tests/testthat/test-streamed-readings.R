@@ -194,6 +194,44 @@ test_that("generated TOON 4.0 records read as columns as they read whole", {
   }
 })
 
+test_that("generated TOON 4.0 tables read as columns as they read whole", {
+  # Each row of a table is read cell by cell as its column's values so far
+  # suggest; a cell of another kind, a token the quick readings leave (spaces
+  # around it, a zero before digits, ten digits, an escape) or a row of the
+  # wrong width is read as any other row. Either way the frame, its warnings
+  # and its errors must be those of the whole tree.
+  set.seed(20261218)
+  pools <- list(
+    int = c("0", "7", "-3", "42", "123456789", "-987654321"),
+    double = c("1.5", "-2.25e3", "0.1", "3", "1e-400", "17.000000000000004"),
+    bool = c("true", "false"),
+    text = c("abc", "x y", "\"q\"", "\"a,b\"", "\"12\"", "\"\"", "\"tab\there\"", "caf\u00e9")
+  )
+  odd <- c("null", "1234567890", "2147483648", "-0", "05", "1e400", " 5", "5 ", "", "\"esc\\\"x\"", "-", "1.",
+           "true ", "nullx", "\"open", unlist(pools))
+  for (i in 1:60) {
+    width <- sample(1:6, 1)
+    kinds <- sample(names(pools), width, replace = TRUE)
+    n <- sample(c(3, 20, 80), 1)
+    rate <- sample(c(0, 0.02, 0.1), 1)
+    rows <- vapply(seq_len(n), function(r) {
+      cells <- vapply(kinds, function(k) if (runif(1) < rate) sample(odd, 1) else sample(pools[[k]], 1), "")
+      if (runif(1) < rate / 2) cells <- cells[seq_len(sample(0:(width + 1), 1))]
+      if (runif(1) < rate / 2) cells <- c(cells, "9")
+      paste(cells, collapse = ",")
+    }, "")
+    header <- sprintf("[%d]{%s}:", n, paste0("c", seq_len(width), collapse = ","))
+    text <- paste0(if (runif(1) < 0.5) "t" else "", header, "\n", paste0("  ", rows, collapse = "\n"))
+    path <- write_doc(text)
+    for (strict in c(TRUE, FALSE)) {
+      options <- read_options_of("standard", strict)
+      streamed <- outcome(readings$read(path, options))
+      whole <- outcome(readings$read(path, c(options, whole_tree = TRUE)))
+      expect_identical(streamed, whole, label = sprintf("generated table %d, strict %s", i, strict))
+    }
+  }
+})
+
 test_that("streamed readings of generated documents are the whole-tree ones", {
   set.seed(20251215)
   for (i in 1:25) {
