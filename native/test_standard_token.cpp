@@ -126,5 +126,25 @@ TEST(StandardToken, QuickNumbersReadAsDecodeNumber) {
     } else {
       EXPECT_TRUE(general.form != wrenfold::NumberForm::Int) << token;
     }
+    // The same token as a row's cell, read in place: alone, before a
+    // delimiter, and before a byte that is not one (never a number then).
+    for (const std::string& row : {token, token + ",9", token + ";9"}) {
+      wrenfold::QuickNumber kind = wrenfold::QuickNumber::None;
+      std::int32_t cell_whole = 0;
+      double cell_value = 0.0;
+      const char* end = wrenfold::standard_number_cell(row.data(), row.data() + row.size(), ',', kind, cell_whole,
+                                                       cell_value);
+      if (quick == wrenfold::QuickNumber::None || row[token.size()] == ';') {
+        EXPECT_EQ(end, nullptr) << row;
+        continue;
+      }
+      ASSERT_EQ(end, row.data() + token.size()) << row;
+      EXPECT_EQ(kind, quick) << row;
+      if (quick == wrenfold::QuickNumber::Int) {
+        EXPECT_EQ(cell_whole, whole) << row;
+      } else {
+        EXPECT_EQ(cell_value, value) << row;
+      }
+    }
   }
 }
