@@ -132,13 +132,13 @@ TEST(StandardToken, QuickNumbersReadAsDecodeNumber) {
       wrenfold::QuickNumber kind = wrenfold::QuickNumber::None;
       std::int32_t cell_whole = 0;
       double cell_value = 0.0;
-      const char* end = wrenfold::standard_number_cell(row.data(), row.data() + row.size(), ',', kind, cell_whole,
-                                                       cell_value);
+      const std::size_t end =
+          wrenfold::standard_number_cell(row.data(), 0, row.size(), ',', kind, cell_whole, cell_value);
       if (quick == wrenfold::QuickNumber::None || row[token.size()] == ';') {
-        EXPECT_EQ(end, nullptr) << row;
+        EXPECT_EQ(end, 0u) << row;
         continue;
       }
-      ASSERT_EQ(end, row.data() + token.size()) << row;
+      ASSERT_EQ(end, token.size()) << row;
       EXPECT_EQ(kind, quick) << row;
       if (quick == wrenfold::QuickNumber::Int) {
         EXPECT_EQ(cell_whole, whole) << row;

@@ -345,15 +345,16 @@ QuickNumber standard_number(std::string_view token, std::int32_t& int_out, doubl
   return scanned_number(number, token.data(), token.data() + token.size(), int_out, double_out);
 }
 
-const char* standard_number_cell(const char* p, const char* end, char delimiter, QuickNumber& kind,
+std::size_t standard_number_cell(const char* data, std::size_t i, std::size_t n, char delimiter, QuickNumber& kind,
                                  std::int32_t& int_out, double& double_out) {
   Decimal number;
-  const char* const stop = scan_decimal(p, end, number);
+  const char* const end = data + n;
+  const char* const stop = scan_decimal(data + i, end, number);
   if (stop == nullptr || (stop != end && *stop != delimiter) || (number.zero_first && number.int_digits > 1)) {
-    return nullptr;
+    return 0;
   }
-  kind = scanned_number(number, p, stop, int_out, double_out);
-  return kind == QuickNumber::None ? nullptr : stop;
+  kind = scanned_number(number, data + i, stop, int_out, double_out);
+  return kind == QuickNumber::None ? 0 : static_cast<std::size_t>(stop - data);
 }
 
 bool standard_int(std::string_view token, std::int32_t& out) {

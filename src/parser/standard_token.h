@@ -58,6 +58,77 @@ inline std::size_t find_either(const char* data, std::size_t from, std::size_t n
   return n;
 }
 
+// No raw control byte (a tab aside) in a quoted text's bytes: nothing for
+// the string decoder to refuse.
+inline bool no_control_bytes(std::string_view body) {
+  for (const char c : body) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
+  }
+  return true;
+}
+
+// A quoted token that decodes to its own bytes: closed at its end, with no
+// escape and no raw control byte before; those bytes in `body`.
+inline bool plain_quoted(std::string_view token, std::string_view& body) {
+  if (token.size() < 2 || token[0] != '"') return false;
+  const std::size_t close = find_either(token.data(), 1, token.size(), '"', '\\');
+  if (close + 1 != token.size() || token[close] != '"') return false;
+  const std::string_view text = token.substr(1, close - 1);
+  if (!no_control_bytes(text)) return false;
+  body = text;
+  return true;
+}
+
+// The row loops' readings of a cell that starts at data[i] of a row of `n`
+// bytes, in place: each gives the index of the delimiter (or of the row's
+// end) that ends the cell, or 0 when the cell is not of its kind as it
+// stands (spaces around it included), to be read the general way. A cell
+// never ends at 0, which is before its first byte.
+//
+// A quoted cell closed right before the delimiter, with nothing to decode
+// (no backslash, no raw control byte): its bytes between the quotes.
+inline std::size_t plain_quoted_cell(const char* data, std::size_t i, std::size_t n, char delimiter,
+                                     std::string_view& body) {
+  if (i >= n || data[i] != '"') return 0;
+  const std::size_t close = find_either(data, i + 1, n, '"', '\\');
+  if (close >= n || data[close] != '"' || (close + 1 != n && data[close + 1] != delimiter)) return 0;
+  const std::string_view text(data + i + 1, close - i - 1);
+  if (!no_control_bytes(text)) return 0;
+  body = text;
+  return close + 1;
+}
+// An Int token within R's integers (no zero before other digits), in `out`.
+inline std::size_t int_cell(const char* data, std::size_t i, std::size_t n, char delimiter, std::int32_t& out) {
+  const bool negative = i < n && data[i] == '-';
+  const std::size_t digits = negative ? i + 1 : i;
+  std::size_t k = digits;
+  std::uint64_t value = 0;
+  for (; k < n && k - digits < 10; ++k) {
+    const unsigned d = static_cast<unsigned>(data[k] - '0');
+    if (d > 9) break;
+    value = value * 10 + d;
+  }
+  const std::size_t count = k - digits;
+  if (count == 0 || (count > 1 && data[digits] == '0') || value > 2147483647u || (k != n && data[k] != delimiter)) {
+    return 0;
+  }
+  const std::int32_t magnitude = static_cast<std::int32_t>(value);
+  out = negative ? -magnitude : magnitude;
+  return k;
+}
+// "true" or "false", in `value`.
+inline std::size_t boolean_cell(const char* data, std::size_t i, std::size_t n, char delimiter, bool& value) {
+  if (n - i >= 4 && std::memcmp(data + i, "true", 4) == 0 && (i + 4 == n || data[i + 4] == delimiter)) {
+    value = true;
+    return i + 4;
+  }
+  if (n - i >= 5 && std::memcmp(data + i, "false", 5) == 0 && (i + 5 == n || data[i + 5] == delimiter)) {
+    value = false;
+    return i + 5;
+  }
+  return 0;
+}
+
 // The end of the cell that starts at text[from] as split_cells() cuts it:
 // the index of the delimiter that ends it, or text.size().
 std::size_t cell_end(std::string_view text, std::size_t from, char delimiter);
@@ -95,11 +166,10 @@ QuickNumber standard_number(std::string_view token, std::int32_t& int_out, doubl
 // standard_number() reads, an Int token as its double. False otherwise.
 bool standard_int(std::string_view token, std::int32_t& out);
 bool standard_double(std::string_view token, double& out);
-// standard_number() of the cell that starts at `p` in a row ending at
-// `end`, without cutting the cell first: the number's end (`end`, or the
-// `delimiter` right after it) when the whole cell is one of the numbers
-// standard_number() reads, null otherwise.
-const char* standard_number_cell(const char* p, const char* end, char delimiter, QuickNumber& kind,
+// standard_number() of the cell that starts at data[i] of a row of `n`
+// bytes, read in place as the row loops' readings above are (its end, or
+// 0 when the whole cell is not one of the numbers standard_number() reads).
+std::size_t standard_number_cell(const char* data, std::size_t i, std::size_t n, char delimiter, QuickNumber& kind,
                                  std::int32_t& int_out, double& double_out);
 
 // Whether `token`, decoded as `value`, is spelled as a writer following

@@ -22,48 +22,6 @@ bool looks_like_count_header(std::string_view token) {
   return true;
 }
 
-// An Int token within R's integers (no zero before other digits) that
-// starts at `p` and ends at `end` or at `delimiter`: its end, its value in
-// `out`. Null for anything else, another number included.
-inline const char* int_cell(const char* p, const char* end, char delimiter, std::int32_t& out) {
-  const bool negative = p < end && *p == '-';
-  const char* const digits = p + (negative ? 1 : 0);
-  const char* q = digits;
-  std::uint64_t value = 0;
-  for (; q < end && q - digits < 10; ++q) {
-    const unsigned d = static_cast<unsigned>(*q - '0');
-    if (d > 9) break;
-    value = value * 10 + d;
-  }
-  const std::ptrdiff_t count = q - digits;
-  if (count == 0 || (count > 1 && *digits == '0') || value > 2147483647u || (q != end && *q != delimiter)) {
-    return nullptr;
-  }
-  const std::int32_t magnitude = static_cast<std::int32_t>(value);
-  out = negative ? -magnitude : magnitude;
-  return q;
-}
-
-// No raw control byte (a tab aside) in a quoted text's bytes.
-inline bool no_control_bytes(std::string_view body) {
-  for (const char c : body) {
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
-  }
-  return true;
-}
-
-// A quoted token closed at its end before any backslash and without raw
-// control bytes (a tab aside): its bytes between the quotes are its text,
-// in `body`.
-bool plain_quoted_body(std::string_view token, std::string_view& body) {
-  const std::size_t close = find_either(token.data(), 1, token.size(), '"', '\\');
-  if (close + 1 != token.size() || token[close] != '"' || !no_control_bytes(token.substr(1, close - 1))) {
-    return false;
-  }
-  body = token.substr(1, close - 1);
-  return true;
-}
-
 // An unquoted token that cell_value() may read as something other than a
 // string: a number's first byte, or a literal.
 inline bool maybe_not_text(std::string_view token) {
@@ -147,7 +105,7 @@ void StandardDecoder::cell_value(std::string_view token, const StandardLine& lin
   if (token.empty()) return;
   const char first = token[0];
   if (first == '"') {
-    if (plain_quoted_body(token, cell.text)) return;
+    if (plain_quoted(token, cell.text)) return;
     const std::size_t begin = row_text_.size();
     QuoteProblem problem;
     if (!decode_quoted(token, row_text_, strict_, problem)) string_problem(problem, line, offset_in(line, token));
@@ -216,45 +174,36 @@ bool StandardDecoder::typed_row_cells(const StandardLine& row, std::size_t width
     std::size_t stop = n + 1;
     switch (types[j]) {
       case NodeType::Int: {
-        const char* const end = int_cell(data + i, data + n, delimiter, cell.int_value);
-        if (end != nullptr) {
+        const std::size_t end = int_cell(data, i, n, delimiter, cell.int_value);
+        if (end != 0) {
           cell.type = NodeType::Int;
-          stop = static_cast<std::size_t>(end - data);
+          stop = end;
         }
         break;
       }
       case NodeType::Double: {
         QuickNumber kind = QuickNumber::None;
-        const char* const end =
-            standard_number_cell(data + i, data + n, delimiter, kind, cell.int_value, cell.double_value);
-        if (end != nullptr) {
+        const std::size_t end = standard_number_cell(data, i, n, delimiter, kind, cell.int_value, cell.double_value);
+        if (end != 0) {
           cell.type = kind == QuickNumber::Int ? NodeType::Int : NodeType::Double;
-          stop = static_cast<std::size_t>(end - data);
+          stop = end;
         }
         break;
       }
-      case NodeType::Bool:
-        if (n - i >= 4 && std::memcmp(data + i, "true", 4) == 0 && (i + 4 == n || data[i + 4] == delimiter)) {
+      case NodeType::Bool: {
+        const std::size_t end = boolean_cell(data, i, n, delimiter, cell.bool_value);
+        if (end != 0) {
           cell.type = NodeType::Bool;
-          cell.bool_value = true;
-          stop = i + 4;
-        } else if (n - i >= 5 && std::memcmp(data + i, "false", 5) == 0 &&
-                   (i + 5 == n || data[i + 5] == delimiter)) {
-          cell.type = NodeType::Bool;
-          cell.bool_value = false;
-          stop = i + 5;
+          stop = end;
         }
         break;
+      }
       case NodeType::String:
         if (i < n && data[i] == '"') {
-          const std::size_t close = find_either(data, i + 1, n, '"', '\\');
-          if (close < n && data[close] == '"' && (close + 1 == n || data[close + 1] == delimiter)) {
-            const std::string_view body(data + i + 1, close - i - 1);
-            if (no_control_bytes(body)) {
-              cell.type = NodeType::String;
-              cell.text = body;
-              stop = close + 1;
-            }
+          const std::size_t end = plain_quoted_cell(data, i, n, delimiter, cell.text);
+          if (end != 0) {
+            cell.type = NodeType::String;
+            stop = end;
           }
         } else {
           const std::size_t end = std::min(find_either(data, i, n, delimiter, '"'), n);
@@ -277,7 +226,7 @@ bool StandardDecoder::typed_row_cells(const StandardLine& row, std::size_t width
       // Decoding may report a malformed string, which the general way
       // does only after it has checked the row's width.
       std::string_view body;
-      if (!token.empty() && token[0] == '"' && !plain_quoted_body(token, body)) return false;
+      if (!token.empty() && token[0] == '"' && !plain_quoted(token, body)) return false;
       cell_value(token, row, cell);
     }
     const bool last = j + 1 == width;

@@ -25,26 +25,6 @@ namespace {
   throw std::length_error("more than 2147483647 rows: an R data frame cannot hold them");
 }
 
-// A quoted token that decodes to its own bytes: closed at its end, without
-// escapes or raw control bytes (a tab excepted).
-bool plain_quoted(std::string_view token) {
-  if (token.size() < 2 || token.back() != '"') return false;
-  for (std::size_t i = 1; i + 1 < token.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(token[i]);
-    if (c == '"' || c == '\\' || (c < 0x20 && c != '\t')) return false;
-  }
-  return true;
-}
-
-// A quoted text with nothing to decode: no raw control byte (a tab aside).
-// Its quotes and backslashes were ruled out by the caller's scan.
-inline bool no_control_bytes(std::string_view body) {
-  for (char c : body) {
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
-  }
-  return true;
-}
-
 // A cell of the kinds a column settled on stored straight into it: what
 // standard_cell() would make of it, without classifying it first. False,
 // with nothing stored, for every other cell, which standard_cell() reads.
@@ -59,8 +39,9 @@ bool store_standard_fast(ColBuilder& column, std::string_view token) {
         return true;
       }
     } else {
-      if (!plain_quoted(token)) return false;
-      column.append_text(token.substr(1, token.size() - 2));
+      std::string_view body;
+      if (!plain_quoted(token, body)) return false;
+      column.append_text(body);
       return true;
     }
   }
@@ -203,7 +184,8 @@ Primitive TabularParser::standard_cell(std::string_view token, std::string_view 
   if (token.empty()) return Primitive{Primitive::Empty, 0, 0.0, token};
   const char first = token[0];
   if (first == '"') {
-    if (plain_quoted(token)) return Primitive{Primitive::Decoded, 0, 0.0, token.substr(1, token.size() - 2)};
+    std::string_view body;
+    if (plain_quoted(token, body)) return Primitive{Primitive::Decoded, 0, 0.0, body};
     cell_scratch_.clear();
     QuoteProblem problem;
     if (!decode_quoted(token, cell_scratch_, options.strict, problem) && options.strict) {
@@ -269,25 +251,12 @@ bool TabularParser::stage_standard_cells(std::string_view content) {
     std::size_t stop = n + 1;
     switch (type) {
       case ColType::Integer: {
-        const char* p = data + i;
-        const char* const end = data + n;
-        const bool negative = p < end && *p == '-';
-        if (negative) ++p;
-        const char* const digits = p;
-        std::uint64_t value = 0;
-        for (; p < end && p - digits < 11; ++p) {
-          const unsigned d = static_cast<unsigned>(*p - '0');
-          if (d > 9) break;
-          value = value * 10 + d;
-        }
-        const std::size_t count = static_cast<std::size_t>(p - digits);
-        // An Int token: no zero before other digits, within R's integers.
-        if (count > 0 && count <= 10 && (count == 1 || *digits != '0') && value <= 2147483647u &&
-            (p == end || *p == delim)) {
-          columns[column].append_integer(negative ? -static_cast<std::int32_t>(value)
-                                                  : static_cast<std::int32_t>(value));
+        std::int32_t value = 0;
+        const std::size_t end = int_cell(data, i, n, delim, value);
+        if (end != 0) {
+          columns[column].append_integer(value);
           cell.kind = StagedCell::Stored;
-          stop = static_cast<std::size_t>(p - data);
+          stop = end;
         }
         break;
       }
@@ -304,29 +273,23 @@ bool TabularParser::stage_standard_cells(std::string_view content) {
         }
         break;
       }
-      case ColType::Logical:
-        if (n - i >= 4 && std::memcmp(data + i, "true", 4) == 0 && (i + 4 == n || data[i + 4] == delim)) {
-          columns[column].append_logical(true);
+      case ColType::Logical: {
+        bool value = false;
+        const std::size_t end = boolean_cell(data, i, n, delim, value);
+        if (end != 0) {
+          columns[column].append_logical(value);
           cell.kind = StagedCell::Stored;
-          stop = i + 4;
-        } else if (n - i >= 5 && std::memcmp(data + i, "false", 5) == 0 && (i + 5 == n || data[i + 5] == delim)) {
-          columns[column].append_logical(false);
-          cell.kind = StagedCell::Stored;
-          stop = i + 5;
+          stop = end;
         }
         break;
+      }
       case ColType::Character:
         if (i < n && data[i] == '"') {
-          // A quoted text closed before any backslash, right before the
-          // delimiter: its bytes are the text.
-          const std::size_t close = find_either(data, i + 1, n, '"', '\\');
-          if (close < n && data[close] == '"' && (close + 1 == n || data[close + 1] == delim)) {
-            const std::string_view body(data + i + 1, close - i - 1);
-            if (no_control_bytes(body)) {
-              cell.kind = StagedCell::Text;
-              cell.text = body;
-              stop = close + 1;
-            }
+          // A quoted text with nothing to decode: its bytes are the text.
+          const std::size_t end = plain_quoted_cell(data, i, n, delim, cell.text);
+          if (end != 0) {
+            cell.kind = StagedCell::Text;
+            stop = end;
           }
         } else if (!columns[column].reads_na()) {
           const std::size_t end = find_either(data, i, n, delim, '"');
