@@ -111,9 +111,10 @@ class StandardDecoder {
   // ones null and extra ones dropped, as row_object() reads them.
   void row_cells(const StandardLine& row, std::size_t width);
   // row_cells() of a row not yet split, each cell read as `types` guesses
-  // (ItemSink::cell_types) while it is cut: false, with nothing marked or
-  // reported, for a row of another width, a cell with spaces around a
-  // number or a quoted cell that needs decoding. Those go the general way.
+  // (ItemSink::cell_types) while it is cut, and one the guess does not fit
+  // (another kind, spaces around it) as cell_value() reads it. False, with
+  // nothing marked or reported, for a row of another width or with a quoted
+  // cell that needs decoding: those go the general way.
   bool typed_row_cells(const StandardLine& row, std::size_t width, char delimiter, const NodeType* types);
   // One cell's value as token_value() reads it, without a node. A string
   // that needed decoding is left in row_text_.
