@@ -694,11 +694,11 @@ void StandardConverter::store_cells(const std::vector<std::string>& fields, cons
       // table is read again without columns.
       if (!listable(kinds)) throw MixedTable{};
       kinds = kList;
+      types_[k] = NodeType::Null;
       listed_.push_back(k);
     }
     if (kinds == kList) {
       listing = true;
-      types_[k] = NodeType::Null;
     } else {
       const unsigned had = kinds;
       store_cell(column, kinds, cell, at, &hashes_[k]);

@@ -4,6 +4,7 @@
 // unescaping of quoted strings (§7.1). Nothing here allocates except the
 // caller's output string and cell vector.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -96,6 +97,18 @@ inline std::size_t plain_quoted_cell(const char* data, std::size_t i, std::size_
   if (!no_control_bytes(text)) return 0;
   body = text;
   return close + 1;
+}
+// An unquoted cell, its bytes in `token`: no quote in it, and no space at
+// either end (the general reading trims them). An empty cell at the row's
+// start ends at 0 and is left to the general reading.
+inline std::size_t unquoted_cell(const char* data, std::size_t i, std::size_t n, char delimiter,
+                                 std::string_view& token) {
+  const std::size_t end = std::min(find_either(data, i, n, delimiter, '"'), n);
+  if (end != n && data[end] != delimiter) return 0;
+  const std::string_view text(data + i, end - i);
+  if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) return 0;
+  token = text;
+  return end;
 }
 // An Int token within R's integers (no zero before other digits), in `out`.
 inline std::size_t int_cell(const char* data, std::size_t i, std::size_t n, char delimiter, std::int32_t& out) {

@@ -1,9 +1,7 @@
 // The TOON 4.0 decoder's tokens: primitives, keys and their repeats.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "parser/standard_decoder.h"
@@ -206,14 +204,12 @@ bool StandardDecoder::typed_row_cells(const StandardLine& row, std::size_t width
             stop = end;
           }
         } else {
-          const std::size_t end = std::min(find_either(data, i, n, delimiter, '"'), n);
-          if (end == n || data[end] == delimiter) {
-            const std::string_view token(data + i, end - i);
-            if (token.empty() || (token.front() != ' ' && token.back() != ' ' && !maybe_not_text(token))) {
-              cell.type = NodeType::String;
-              cell.text = token;
-              stop = end;
-            }
+          std::string_view token;
+          const std::size_t end = unquoted_cell(data, i, n, delimiter, token);
+          if (end != 0 && (token.empty() || !maybe_not_text(token))) {
+            cell.type = NodeType::String;
+            cell.text = token;
+            stop = end;
           }
         }
         break;
@@ -223,11 +219,14 @@ bool StandardDecoder::typed_row_cells(const StandardLine& row, std::size_t width
     if (stop > n) {
       stop = cell_end(content, i, delimiter);
       const std::string_view token = trim_spaces(content.substr(i, stop - i));
-      // Decoding may report a malformed string, which the general way
-      // does only after it has checked the row's width.
-      std::string_view body;
-      if (!token.empty() && token[0] == '"' && !plain_quoted(token, body)) return false;
-      cell_value(token, row, cell);
+      if (!token.empty() && token[0] == '"') {
+        // Decoding may report a malformed string, which the general way
+        // does only after it has checked the row's width.
+        if (!plain_quoted(token, cell.text)) return false;
+        cell.type = NodeType::String;
+      } else {
+        cell_value(token, row, cell);
+      }
     }
     const bool last = j + 1 == width;
     if (stop == n) {

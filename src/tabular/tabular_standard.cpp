@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -292,15 +291,10 @@ bool TabularParser::stage_standard_cells(std::string_view content) {
             stop = end;
           }
         } else if (!columns[column].reads_na()) {
-          const std::size_t end = find_either(data, i, n, delim, '"');
-          if (end >= n || data[end] == delim) {
-            const std::string_view token(data + i, std::min(end, n) - i);
-            // Spaces around it are trimmed by the general reading.
-            if (token.empty() || (token.front() != ' ' && token.back() != ' ')) {
-              cell.kind = token == "null" ? StagedCell::Null : StagedCell::Text;
-              cell.text = token;
-              stop = std::min(end, n);
-            }
+          const std::size_t end = unquoted_cell(data, i, n, delim, cell.text);
+          if (end != 0) {
+            cell.kind = cell.text == "null" ? StagedCell::Null : StagedCell::Text;
+            stop = end;
           }
         }
         break;
