@@ -94,8 +94,15 @@ nested_cases <- function(name) {
     # are read: TOON 4.0 against native, for the peak memory as much as the
     # time (no goal).
     list("", sprintf('read_toon(D("%s.toon"))', name)),
-    list("", sprintf('read_toon(D("%s-std.toon"))', name), paste0("read_simplified_", name))),
-    paste0(c("fromjson_", "read_std_", "read_", "read_chosen_", "read_simplified_", "read_simplified_std_"), name))
+    list("", sprintf('read_toon(D("%s-std.toon"))', name), paste0("read_simplified_", name)),
+    # The least that making these records costs in R: the same list read
+    # back from R's own binary serialization, in memory, where nothing is
+    # parsed and every object is made once (no goal: the floor under the
+    # readers above).
+    list(sprintf('raw <- serialize(jsonlite::fromJSON(D("%s.json"), simplifyVector = FALSE), NULL, xdr = FALSE)', name),
+         "unserialize(raw)", paste0("fromjson_", name))),
+    paste0(c("fromjson_", "read_std_", "read_", "read_chosen_", "read_simplified_", "read_simplified_std_", "floor_"),
+           name))
 }
 
 cases <- c(
