@@ -689,7 +689,7 @@ void StandardConverter::store_cells(const std::vector<std::string>& fields, cons
       }
     }
     unsigned& kinds = kinds_[k];
-    if (kinds != kList && !atomic_kinds(kinds | kind_of(cells[k].type))) {
+    if (kinds != kList && !atomic_kinds(kinds | kind_of(cell.type))) {
       // Values R keeps only as a list: the column becomes one, or the
       // table is read again without columns.
       if (!listable(kinds)) throw MixedTable{};

@@ -170,46 +170,35 @@ bool StandardDecoder::typed_row_cells(const StandardLine& row, std::size_t width
     // The index of the delimiter (or of the row's end) the cell ends at;
     // past n while the guessed reading has not taken it.
     std::size_t stop = n + 1;
-    switch (types[j]) {
-      case NodeType::Int: {
-        const std::size_t end = int_cell(data, i, n, delimiter, cell.int_value);
-        if (end != 0) {
-          cell.type = NodeType::Int;
-          stop = end;
-        }
-        break;
+    // A reading that took the cell (ended it somewhere) makes it `type`.
+    const auto took = [&](std::size_t end, NodeType type) {
+      if (end != 0) {
+        cell.type = type;
+        stop = end;
       }
+    };
+    switch (types[j]) {
+      case NodeType::Int:
+        took(int_cell(data, i, n, delimiter, cell.int_value), NodeType::Int);
+        break;
       case NodeType::Double: {
         QuickNumber kind = QuickNumber::None;
         const std::size_t end = standard_number_cell(data, i, n, delimiter, kind, cell.int_value, cell.double_value);
-        if (end != 0) {
-          cell.type = kind == QuickNumber::Int ? NodeType::Int : NodeType::Double;
-          stop = end;
-        }
+        took(end, kind == QuickNumber::Int ? NodeType::Int : NodeType::Double);
         break;
       }
-      case NodeType::Bool: {
-        const std::size_t end = boolean_cell(data, i, n, delimiter, cell.bool_value);
-        if (end != 0) {
-          cell.type = NodeType::Bool;
-          stop = end;
-        }
+      case NodeType::Bool:
+        took(boolean_cell(data, i, n, delimiter, cell.bool_value), NodeType::Bool);
         break;
-      }
       case NodeType::String:
         if (i < n && data[i] == '"') {
-          const std::size_t end = plain_quoted_cell(data, i, n, delimiter, cell.text);
-          if (end != 0) {
-            cell.type = NodeType::String;
-            stop = end;
-          }
+          took(plain_quoted_cell(data, i, n, delimiter, cell.text), NodeType::String);
         } else {
           std::string_view token;
           const std::size_t end = unquoted_cell(data, i, n, delimiter, token);
           if (end != 0 && (token.empty() || !maybe_not_text(token))) {
-            cell.type = NodeType::String;
             cell.text = token;
-            stop = end;
+            took(end, NodeType::String);
           }
         }
         break;
@@ -228,12 +217,8 @@ bool StandardDecoder::typed_row_cells(const StandardLine& row, std::size_t width
         cell_value(token, row, cell);
       }
     }
-    const bool last = j + 1 == width;
-    if (stop == n) {
-      if (!last) return false;
-    } else if (last) {
-      return false;
-    }
+    // Only the last cell ends the row: any other row is of another width.
+    if (stop == n ? j + 1 != width : j + 1 == width) return false;
     i = stop + 1;
   }
   return true;

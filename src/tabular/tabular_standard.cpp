@@ -312,14 +312,10 @@ bool TabularParser::stage_standard_cells(std::string_view content) {
       cell.hash = texts.looking_up() ? texts.hash_of(cell.text) : 0;
     }
     if (cell.kind != StagedCell::Stored && column != kNoColumn) pending_.push_back(j);
-    const bool last = j + 1 == width_;
-    // The row's width must be the table's: the rows that are not go the
-    // general way, which knows what to do with them.
-    if (stop == n) {
-      if (!last) return drop_stored(j + 1);
-    } else if (last) {
-      return drop_stored(j + 1);
-    }
+    // The row's width must be the table's (only the last cell ends the
+    // row): the rows that are not go the general way, which knows what to
+    // do with them.
+    if (stop == n ? j + 1 != width_ : j + 1 == width_) return drop_stored(j + 1);
     i = stop + 1;
   }
   return true;
